@@ -1,26 +1,15 @@
 // Tests of the rounded extrema and distance tests.
 #include "sorvane/math_util.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <limits>
 #include <vector>
+
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
-
-// Same double, sign of zero and NaN-ness included.
-::testing::AssertionResult same(R expected, R actual) {
-  if ((std::isnan(expected) && std::isnan(actual)) ||
-      (expected == actual && std::signbit(expected) == std::signbit(actual)))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "expected " << expected << " (sign " << std::signbit(expected) << "), got " << actual
-         << " (sign " << std::signbit(actual) << ")";
-}
+using testing::kNaN;
+using testing::same;
 
 struct PairCase {
   R r, x, y, max, min;
