@@ -3,3 +3,8 @@
 
 #include <sorvane/definitions.hpp>
 #include <sorvane/export/number_styles.hpp>
+#include <sorvane/math_util.hpp>
+#include <sorvane/object_util/get_box.hpp>
+#include <sorvane/object_util/get_sorvane.hpp>
+#include <sorvane/pack.hpp>
+#include <sorvane/primitives.hpp>
