@@ -1,42 +1,22 @@
 // The 2D raster and the 3D ray-traced view, rows rendered in parallel.
 #include "sorvane/export/render_picture.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
-#include <thread>
+
+#include "sorvane/parallel.hpp"
 
 namespace sorvane {
 
 namespace {
 
-// ---- Row scheduling ------------------------------------------------------------------------
-// LOCAL STAND-IN for the library's parallel map (sorvane/parallel.hpp), which has not landed
-// on this branch yet: runs renderRow(j) for j in [0, rows) on all cores and rethrows the
-// exception of the lowest failing row, as a sequential run would.
+// Rows are independent; parallelFor reports the lowest failing row, and within a row the
+// samples run in order, so the error is that of the first failing sample in row-major order.
 template <class F>
-void forEachRow(int rows, const F& renderRow) {
-  const int threads =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, rows > 0 ? rows : 1);
-  std::vector<std::exception_ptr> errors(rows);
-  auto work = [&](int first) {
-    for (int j = first; j < rows; j += threads) {
-      try {
-        renderRow(j);
-      } catch (...) {
-        errors[j] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-  work(0);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
+void forEachRow(const F& renderRow) {
+  parallelFor(static_cast<std::size_t>(pictureSide),
+              [&](std::size_t j) { renderRow(static_cast<int>(j)); });
 }
-// ---- end of the stand-in -------------------------------------------------------------------
 
 // The pixel's channels: a pixel is written exactly once.
 void put(Picture& pic, int i, int j, Colour c) {
@@ -74,7 +54,7 @@ Picture renderField2(const Bounds2& box, const Field2& field) {
   constexpr std::array<R, 3> kOffsets{-0.25, 0, 0.25};
 
   Picture pic = blankPicture();
-  forEachRow(pictureSide, [&](int j) {
+  forEachRow([&](int j) {
     for (int i = 0; i < pictureSide; ++i) {
       std::array<Colour, 3> samples;
       for (std::size_t k = 0; k < kOffsets.size(); ++k) {
@@ -127,7 +107,7 @@ Picture renderField3(const Bounds3& box, const Field3& field) {
   const R delta = 0.25 / 150;
 
   Picture pic = blankPicture();
-  forEachRow(pictureSide, [&](int j) {
+  forEachRow([&](int j) {
     const R v = static_cast<R>(j) / 150.0 - 0.5;
     const R vp = v + delta, vm = v + (-delta);
     for (int i = 0; i < pictureSide; ++i) {

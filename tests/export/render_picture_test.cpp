@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 
+#include "sorvane/parallel.hpp"
+
 namespace sorvane {
 namespace {
 
@@ -160,6 +162,21 @@ TEST(RenderField3, UnboundedBoxesRenderInBoundedTime) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.name;
     EXPECT_EQ(pic.data.size(), 90000u) << c.name;
   }
+}
+
+TEST(RenderPictures, OneThreadAndAllThreadsAgree) {
+  // A field with detail everywhere, so that every row does its own work.
+  const Field3 bumpy = [](R3 q) {
+    return sphere(q) + 0.05 * std::sin(9 * q.y) * std::cos(7 * q.z);
+  };
+  const Field2 wavy = [](R2 p) { return circle(p) + 0.1 * std::sin(11 * p.x); };
+  const Bounds3 box{{-1.1, -1.1, -1.1}, {1.1, 1.1, 1.1}};
+  const Bounds2 box2{{-1.2, -1.2}, {1.2, 1.2}};
+  const Picture parallel3 = renderField3(box, bumpy);
+  const Picture parallel2 = renderField2(box2, wavy);
+  SequentialScope oneThread;
+  EXPECT_EQ(renderField3(box, bumpy).data, parallel3.data);
+  EXPECT_EQ(renderField2(box2, wavy).data, parallel2.data);
 }
 
 }  // namespace
