@@ -4,3 +4,5 @@
 #include <sorvane/definitions.hpp>
 #include <sorvane/export/number_styles.hpp>
 #include <sorvane/export/picture_writers.hpp>
+#include <sorvane/export/png.hpp>
+#include <sorvane/export/render_picture.hpp>

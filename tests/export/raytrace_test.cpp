@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -88,22 +89,35 @@ R sphereField(R3 q, R r = 1) { return std::sqrt((q.x * q.x + q.y * q.y) + q.z * 
 const Bounds3 kUnitBox{{-1, -1, -1}, {1, 1, 1}};
 const Ray kAlongX{{-5, 0, 0}, {1, 0, 0}};
 
-TEST(TraceRay, HitsTheSphereAtItsEntryPoint) {
-  // Entry at t = 4, first step to 4.05 inside, every midpoint inside: the hit is t = 4, and
-  // with no light the only shading sample is the hit point itself.
-  auto points = std::make_shared<std::vector<R3>>();
-  Scene scene{[points](R3 q) {
-                points->push_back(q);
-                return sphereField(q);
-              },
-              {100, 150, 200, 77},
-              {},
-              {255, 255, 255, 0}};
-  EXPECT_EQ(traceRay(kAlongX, 0.5, kUnitBox, scene), (Colour{0, 0, 0, 77}));
-  ASSERT_EQ(points->size(), 15u);  // entry, first step, both ends again, 10 midpoints, hit
-  expectSame(points->at(0), {-1, 0, 0});
-  expectSame(points->at(1), {4.05 - 5, 0, 0});
-  expectSame(points->back(), {-1, 0, 0});
+TEST(TraceRay, RefinesTheHitParameter) {
+  struct Case {
+    const char* name;
+    std::function<R(R3)> field;
+    R hitX;
+  } cases[] = {
+      // Entry at t = 4 on the surface, first step to 4.05 inside, every midpoint inside: the
+      // refinement keeps the outside end, t = 4.
+      {"sphere", [](R3 q) { return sphereField(q); }, -1},
+      // Inside everywhere with equal values: the first step point wins.
+      {"all inside", [](R3) { return -1.0; }, -5 + 4.05},
+  };
+  for (const Case& c : cases) {
+    auto points = std::make_shared<std::vector<R3>>();
+    Scene scene{[points, f = c.field](R3 q) {
+                  points->push_back(q);
+                  return f(q);
+                },
+                {100, 150, 200, 77},
+                {},
+                {255, 255, 255, 0}};
+    // No light: the hit is black with the object's alpha.
+    EXPECT_EQ(traceRay(kAlongX, 0.5, kUnitBox, scene), (Colour{0, 0, 0, 77})) << c.name;
+    // Entry, first step, both ends again, 10 midpoints, then the hit point itself.
+    ASSERT_EQ(points->size(), 15u) << c.name;
+    expectSame(points->at(0), {-1, 0, 0});
+    expectSame(points->at(1), {-5 + 4.05, 0, 0});
+    expectSame(points->back(), {c.hitX, 0, 0});
+  }
 }
 
 TEST(TraceRay, ShadesFromTheLights) {
