@@ -1,22 +1,10 @@
-// Pictures of objects: box and field built once, then rendered and sent down the PNG road.
+// The public picture writers: an object's picture sent down the PNG road.
 #include "sorvane/export/picture_writers.hpp"
 
 #include "sorvane/export/png.hpp"
 #include "sorvane/export/render_picture.hpp"
-#include "sorvane/object_util/get_box.hpp"
-#include "sorvane/object_util/get_sorvane.hpp"
 
 namespace sorvane {
-
-Picture renderPicture2(const SymbolicObj2& obj) {
-  const Bounds2 box = getBox2(obj);
-  return renderField2(box, getSorvane2(obj));
-}
-
-Picture renderPicture3(const SymbolicObj3& obj) {
-  const Bounds3 box = getBox3(obj);
-  return renderField3(box, getSorvane3(obj));
-}
 
 PictureVariant DiscreteAproxable<SymbolicObj2, PictureVariant>::discreteAprox(
     R, const SymbolicObj2& obj) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "sorvane/object_util/get_box.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -123,6 +125,17 @@ Picture renderField3(const Bounds3& box, const Field3& field) {
     }
   });
   return pic;
+}
+
+// The box first, then the field: both once per picture.
+Picture renderPicture2(const SymbolicObj2& obj) {
+  const Bounds2 box = getBox2(obj);
+  return renderField2(box, getSorvane2(obj));
+}
+
+Picture renderPicture3(const SymbolicObj3& obj) {
+  const Bounds3 box = getBox3(obj);
+  return renderField3(box, getSorvane3(obj));
 }
 
 }  // namespace sorvane
