@@ -28,7 +28,7 @@ constexpr R kAmbient = 0.2;
 constexpr int kBisections = 10;
 constexpr R kShadowLimit = 20;
 constexpr R kFalloff = 25;
-constexpr R kChannelCeiling = 254;
+constexpr std::int64_t kChannelCeiling = 254;
 
 // Ten halvings between u and w; u ends on the outside.
 R bisect(const Field3& f, const R3& o, const R3& d, R u, R w) {
@@ -73,7 +73,7 @@ std::optional<R> march(const Field3& f, const R3& o, const R3& d, R t, R v, R li
 std::uint8_t channel(std::int64_t floorTotal, std::uint8_t k) {
   if (floorTotal <= 0 || k == 0) return 0;
   // k >= 1 here, so a floor above the ceiling already caps the product.
-  if (floorTotal > static_cast<std::int64_t>(kChannelCeiling)) return kChannelCeiling;
+  if (floorTotal > kChannelCeiling) return kChannelCeiling;
   const std::int64_t product = floorTotal * k;
   return static_cast<std::uint8_t>(product > kChannelCeiling ? kChannelCeiling : product);
 }

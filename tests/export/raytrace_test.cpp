@@ -141,6 +141,11 @@ TEST(TraceRay, ShadesFromTheLights) {
       {"total 1.34", sphere, {{{-3, 0, 0}, 0.03}}, k},
       {"total 2.47, clamped", sphere, {{{-3, 0, 0}, 0.06}}, {200, 254, 254, 255}},
       {"negative total", sphere, {{{-3, 0, 0}, -1}}, {0, 0, 0, 255}},
+      // Large totals clamp without wrapping; beyond 64 bits, infinite or NaN they give black.
+      {"total 3.8e11", sphere, {{{-3, 0, 0}, 1e10}}, {254, 254, 254, 255}},
+      {"total beyond 64 bits", sphere, {{{-3, 0, 0}, 1e300}}, {0, 0, 0, 255}},
+      {"infinite total", sphere, {{{-3, 0, 0}, kInf}}, {0, 0, 0, 255}},
+      {"NaN total", sphere, {{{-3, 0, 0}, kNaN}}, {0, 0, 0, 255}},
       {"one of two weak lights", sphere, {{{-3, 0, 0}, 0.0132}}, {0, 0, 0, 255}},
       {"two weak lights", sphere, {{{-3, 0, 0}, 0.0132}, {{-3, 0, 0}, 0.0132}}, k},
       {"lit from the side", sphere, {{{-3, -2, 0}, 0.1}}, k},
