@@ -15,8 +15,10 @@
 
 namespace sorvane {
 
-// The empty result of example and test nodes.
-using Unit = std::monostate;
+// The empty result of example and test nodes. (Our own type: a grammar whose
+// result type lives in std would let sequencing meet std::bind by
+// argument-dependent lookup.)
+struct Unit {};
 
 // A call's arguments in source order; a pair without a name is positional.
 using CallArgs = std::vector<std::pair<std::optional<std::string>, OVal>>;
