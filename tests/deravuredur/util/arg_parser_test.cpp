@@ -92,7 +92,8 @@ TEST(ArgMap, DocumentationNodesArePassedOver) {
   auto g = sorvane::then(example("sphere(3);"),
                          sorvane::then(eulerCharacteristic(test("sphere(1);"), 2), radius()));
   EXPECT_EQ(outcome(argMap({pos(oNum(4))}, g)), "4");
-  const APTest<Unit>* t = eulerCharacteristic(test("x"), -2).as<APTest<Unit>>();
+  ArgParser<Unit> withInvariant = eulerCharacteristic(test("x"), -2);
+  const APTest<Unit>* t = withInvariant.as<APTest<Unit>>();
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(showList(t->invariants), "[EulerCharacteristic (-2)]");
   EXPECT_THROW(doc(pure(R(1)), "x"), Error);
