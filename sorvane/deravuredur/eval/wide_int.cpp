@@ -84,8 +84,7 @@ std::strong_ordering operator<=>(const WideInt& a, const WideInt& b) {
   // Same sign: two's complement limbs compare as unsigned, most significant first.
   for (int i = WideInt::kLimbs - 1; i >= 0; --i) {
     if (a.limbs_[i] != b.limbs_[i]) {
-      return a.limbs_[i] < b.limbs_[i] ? std::strong_ordering::less
-                                       : std::strong_ordering::greater;
+      return a.limbs_[i] < b.limbs_[i] ? std::strong_ordering::less : std::strong_ordering::greater;
     }
   }
   return std::strong_ordering::equal;
