@@ -19,8 +19,10 @@ namespace sorvane {
 // destruction and every walk stay on a small stack.
 template <class V>
 class PersistentMap {
+  // Keys are shared between the copies of a node that path copying makes.
+  using Key = std::shared_ptr<const std::string>;
   struct Node {
-    std::string key;
+    Key key;
     V value;
     std::shared_ptr<const Node> left, right;
     std::int32_t height;
@@ -38,7 +40,7 @@ class PersistentMap {
   const V* find(std::string_view key) const {
     const Node* n = root_.get();
     while (n) {
-      int c = key.compare(n->key);
+      int c = key.compare(*n->key);
       if (c == 0) return &n->value;
       n = c < 0 ? n->left.get() : n->right.get();
     }
@@ -48,16 +50,29 @@ class PersistentMap {
 
   // A map with `key` bound to `value`; an existing binding is replaced.
   PersistentMap insert(std::string key, V value) const {
-    PersistentMap m;
-    m.root_ = insertAt(root_, std::move(key), std::move(value));
+    PersistentMap m = *this;
+    m.set(std::move(key), std::move(value));
     return m;
   }
   // Binds in place (the old tree stays intact for other copies).
-  void set(std::string key, V value) { root_ = insertAt(root_, std::move(key), std::move(value)); }
+  void set(std::string key, V value) {
+    root_ = insertAt(root_, std::make_shared<const std::string>(std::move(key)), std::move(value));
+  }
 
   // Every binding of `other` put into this map, the other's values winning.
   void mergeFrom(const PersistentMap& other) {
-    other.forEach([this](const std::string& k, const V& v) { set(k, v); });
+    std::vector<const Node*> stack;
+    const Node* n = other.root_.get();
+    while (n || !stack.empty()) {
+      while (n) {
+        stack.push_back(n);
+        n = n->left.get();
+      }
+      n = stack.back();
+      stack.pop_back();
+      root_ = insertAt(root_, n->key, n->value);
+      n = n->right.get();
+    }
   }
 
   // Calls f(key, value) in key order.
@@ -72,7 +87,7 @@ class PersistentMap {
       }
       n = stack.back();
       stack.pop_back();
-      f(n->key, n->value);
+      f(*n->key, n->value);
       n = n->right.get();
     }
   }
@@ -91,7 +106,7 @@ class PersistentMap {
   static std::int32_t heightOf(const Ptr& n) { return n ? n->height : 0; }
   static std::size_t sizeOf(const Ptr& n) { return n ? n->size : 0; }
 
-  static Ptr make(std::string key, V value, Ptr l, Ptr r) {
+  static Ptr make(Key key, V value, Ptr l, Ptr r) {
     std::int32_t h = std::max(heightOf(l), heightOf(r)) + 1;
     std::size_t s = sizeOf(l) + sizeOf(r) + 1;
     return std::make_shared<const Node>(
@@ -99,7 +114,7 @@ class PersistentMap {
   }
   static Ptr remake(const Node& n, Ptr l, Ptr r) { return make(n.key, n.value, l, r); }
 
-  static Ptr balance(std::string key, V value, Ptr l, Ptr r) {
+  static Ptr balance(Key key, V value, Ptr l, Ptr r) {
     std::int32_t hl = heightOf(l), hr = heightOf(r);
     if (hl > hr + 1) {
       if (heightOf(l->left) >= heightOf(l->right)) {
@@ -120,10 +135,10 @@ class PersistentMap {
     return make(std::move(key), std::move(value), std::move(l), std::move(r));
   }
 
-  static Ptr insertAt(const Ptr& n, std::string key, V value) {
+  static Ptr insertAt(const Ptr& n, Key key, V value) {
     if (!n) return make(std::move(key), std::move(value), nullptr, nullptr);
-    int c = key.compare(n->key);
-    if (c == 0) return make(std::move(key), std::move(value), n->left, n->right);
+    int c = key->compare(*n->key);
+    if (c == 0) return make(n->key, std::move(value), n->left, n->right);
     if (c < 0) return balance(n->key, n->value, insertAt(n->left, std::move(key), std::move(value)),
                               n->right);
     return balance(n->key, n->value, n->left,
