@@ -7,6 +7,7 @@
 
 #include "sorvane/deravuredur/util/oval.hpp"
 #include "sorvane/deravuredur/util/pending.hpp"
+#include "sorvane/deravuredur/util/stack_guard.hpp"
 
 namespace sorvane {
 
@@ -98,7 +99,7 @@ OVal lambdaFrom(std::shared_ptr<const Lambda> lam, std::size_t k, std::vector<OV
 
 OVal evalIn(const Env& env, const Expr& e) {
   DepthGuard guard;
-  if (evalDepth > kMaxEvalDepth) return oError(kEvalTooDeep);
+  if (evalDepth > kMaxEvalDepth || stackNearlyExhausted()) return oError(kEvalTooDeep);
   switch (e.index()) {
     case 0: {
       const std::string& name = e.as<Var>()->name;

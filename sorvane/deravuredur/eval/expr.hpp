@@ -19,8 +19,9 @@ using NameStack = std::vector<std::string>;
 using ArgList = std::vector<OVal>;
 
 // Evaluation nested deeper than this (a function value passed to itself and
-// applied, say) stops with an error value instead of exhausting the stack.
-inline constexpr int kMaxEvalDepth = 2000;
+// applied, say) stops with an error value instead of exhausting the stack; on
+// a thread whose stack runs low it stops earlier, with the same error value.
+inline constexpr int kMaxEvalDepth = 5000;
 inline constexpr const char* kEvalTooDeep = "Evaluation nested too deeply";
 
 // evalExpr': the value function of an expression under a map and a name stack;

@@ -16,6 +16,7 @@
 #include "sorvane/deravuredur/utf8.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
 #include "sorvane/deravuredur/util/pending.hpp"
+#include "sorvane/deravuredur/util/stack_guard.hpp"
 
 namespace sorvane {
 
@@ -205,7 +206,7 @@ void runModuleCall(int line, const ModuleCall& c, InterpreterState& state) {
   if (const OModule* m = f.as<OModule>()) {
     MatchResult<ModuleAction> r = argMap(args, m->fn(childVals));
     if (!r.result) return;
-    if (moduleDepth >= kMaxModuleDepth) {
+    if (moduleDepth >= kMaxModuleDepth || stackNearlyExhausted()) {
       errorC(line, kModulesTooDeep);
       return;
     }

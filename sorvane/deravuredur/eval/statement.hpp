@@ -17,7 +17,8 @@ namespace sorvane {
 // itself, say) ends the run like a file that cannot be opened.
 inline constexpr int kMaxIncludeDepth = 64;
 // Module calls nest at most this deep (a module value passed to itself and
-// called); the call past it writes a diagnostic and produces nothing.
+// called), and less when the thread's stack runs low; the call past the limit
+// writes a diagnostic and produces nothing.
 inline constexpr int kMaxModuleDepth = 1000;
 inline constexpr const char* kModulesTooDeep = "Module calls nested too deeply";
 
