@@ -1,41 +1,50 @@
-// Built-ins reached the way scripts reach them: operator calls in echo and assignment
-// statements, run by the interpreter, with the exact lines on standard output.
+// Built-ins reached the way scripts reach them: expressions parsed from text, run in echo and
+// assignment statements by the interpreter, with the exact lines on standard output.
 #include <gtest/gtest.h>
 
 #include "builtin_calls.hpp"
 #include "sorvane/deravuredur/eval/statement.hpp"
+#include "sorvane/deravuredur/parser/expr.hpp"
 
 namespace sorvane::testing {
 namespace {
 
-// Expressions as the parser builds them: operators are calls of table names.
-Expr n(R x) { return LitE{oNum(x)}; }
-Expr s(const char* utf8) { return LitE{oString(std::string_view(utf8))}; }
-Expr v(const char* name) { return Var{name}; }
-Expr lst(std::vector<Expr> items) { return ListE{std::move(items)}; }
-Expr op(const char* name, std::vector<Expr> args) { return Apply{Var{name}, std::move(args)}; }
-Expr plus(std::vector<Expr> xs) { return op("+", {lst(std::move(xs))}); }
-Expr times(std::vector<Expr> xs) { return op("*", {lst(std::move(xs))}); }
-Expr at(Expr l, Expr i) { return op("index", {std::move(l), std::move(i)}); }
-// a < b < c and longer chains: `all` of the pairwise comparisons.
-Expr chain(std::vector<Expr> xs, std::vector<const char*> ops) {
-  std::vector<Expr> pairs;
-  for (std::size_t i = 0; i < ops.size(); ++i) pairs.push_back(op(ops[i], {xs[i], xs[i + 1]}));
-  return op("all", {lst(std::move(pairs))});
+Expr parse(std::string_view text) {
+  auto r = parser::runParser(parser::thenSkip(parser::expr0(), parser::eof()), text);
+  if (auto* e = std::get_if<ParseError>(&r)) throw Error("parse: " + e->text());
+  return std::get<Expr>(r);
 }
 
-Statement echo(std::vector<Expr> xs) { return Echo{std::move(xs)}; }
-Statement assign(const char* name, Expr e) { return Assign{Name{name}, std::move(e)}; }
+// A line is "NAME = EXPR", a function definition "NAME(P, ...) = EXPR", or an expression
+// to echo. Runs the lines as statements 1, 2, ... and returns standard output, with "ENDS: "
+// and the message when the run ends in failure.
+Statement statement(const std::string& line) {
+  const std::size_t eq = line.find(" = ");
+  if (eq == std::string::npos) return Echo{{parse(line)}};
+  const std::string target = line.substr(0, eq);
+  const Expr value = parse(line.substr(eq + 3));
+  const std::size_t open = target.find('(');
+  if (open == std::string::npos) return Assign{Name{target}, value};
+  std::vector<Pattern> params;
+  std::string names = target.substr(open + 1, target.size() - open - 2);
+  for (std::size_t at = 0; at <= names.size();) {
+    std::size_t comma = names.find(", ", at);
+    if (comma == std::string::npos) comma = names.size();
+    params.push_back(Name{names.substr(at, comma - at)});
+    at = comma + 2;
+  }
+  return Assign{Name{target.substr(0, open)}, LamE{params, value}};
+}
 
-// Runs the statements on lines 1, 2, ... and returns standard output, with "ENDS: " and the
-// message appended when the run ends in failure.
-std::string run(const std::vector<Statement>& ss) {
+std::string run(const std::vector<std::string>& lines) {
+  std::vector<StatementI> ss;
+  int n = 1;
+  for (const std::string& line : lines) ss.push_back(StatementI{n++, statement(line)});
   InterpreterState state(defaultObjects(), "/");
   ::testing::internal::CaptureStdout();
   std::string ended;
   try {
-    int line = 1;
-    for (const Statement& st : ss) runStatementI(StatementI{line++, st}, state);
+    runStatements(ss, state);
   } catch (const Error& e) {
     ended = std::string("ENDS: ") + e.what();
   }
@@ -43,89 +52,153 @@ std::string run(const std::vector<Statement>& ss) {
 }
 
 struct ScriptCase {
-  std::vector<Statement> statements;
+  std::vector<std::string> lines;
   std::string output;
 };
 
 void expectRuns(const std::vector<ScriptCase>& cases) {
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(run(cases[i].statements), cases[i].output) << "case " << i;
+  for (const ScriptCase& c : cases) {
+    EXPECT_EQ(run(c.lines), c.output) << c.lines.back();
   }
 }
 
-TEST(BuiltinsInScripts, Operators) {
+TEST(BuiltinsInScripts, Numeric) {
   expectRuns({
-      {{echo({plus({n(1), n(2), n(3)})})}, "6.0\n"},
-      {{echo({op("-", {op("-", {n(1), n(2)}), n(3)})})}, "-4.0\n"},
-      {{echo({plus({lst({n(1), n(2), n(3)}), lst({n(10), n(20)})})})}, "[11.0,22.0]\n"},
-      {{echo({plus({lst({n(1), n(2)}), n(1)})})},
-       "At 1: Can't add objects of types List and Number.\n"},
-      {{echo({times({lst({s("a")}), n(2)})})},
-       "At 1: Can't multiply objects of types Number and String.\n"},
-      {{echo({op("negate", {s("x")})})}, "At 1: Can't negate String(\"x\")\n"},
-      {{echo({op("^", {n(2), n(10)}), s(" "), op("%", {n(-7), n(3)})})}, "1024.0 2.0\n"},
-      {{echo({op("sum", {n(5)})})}, "At 1: Sum takes a list\n"},
-      {{echo(
-           {op("floor", {n(-0.5)}), s(","), op("ceil", {n(-0.5)}), s(","), op("round", {n(2.5)})})},
-       "-1.0,0.0,2.0\n"},
-      {{echo({op("max", {s("a"), n(1)})})}, "At 1: bad input type\n"},
+      {{"pi"}, "3.141592653589793\n"},
+      {{"[sin(0), cos(pi), tan(0), asin(1), acos(1), atan(1)]"},
+       "[0.0,-1.0,0.0,1.5707963267948966,0.0,0.7853981633974483]\n"},
+      {{"[sinh(0), cosh(0), tanh(0), exp(0), ln(1), log(exp(1)), sqrt(2.25), sqrt(-1)]"},
+       "[0.0,1.0,0.0,1.0,0.0,1.0,1.5,NaN]\n"},
+      {{"[abs(-0), abs(-2), sign(-0), sign(-3), sign(5)]"}, "[0.0,2.0,-0.0,-1.0,1.0]\n"},
+      {{"[max(1, 2), max(2, 1), min(1, 2), atan2(1, 0), pow(2, 0.5), 2 ^ 10]"},
+       "[2.0,2.0,1.0,1.5707963267948966,1.4142135623730951,1024.0]\n"},
+      {{"max(1)"}, "<function>\n"},
+      {{"max(\"a\", 1)"}, "At 1: bad input type\n"},
+      {{"sin(true)"}, "At 1: bad input type\n"},
+      {{"map([1, 4, 9], sqrt)"}, "[1.0,2.0,3.0]\n"},
+      {{"map([], 5)"}, "At 1: bad input type\n"},
+      {{"map(\"ab\", sqrt)"}, "At 1: bad input type\n"},
+      // Never -0, halves to even.
+      {{"[floor(-0.5), floor(-0), ceil(-0.5), round(-0.4), round(-0.5)]"},
+       "[-1.0,0.0,0.0,0.0,0.0]\n"},
+      {{"[round(0.5), round(1.5), round(2.5), round(3.5), round(-2.5)]"},
+       "[0.0,2.0,2.0,4.0,-2.0]\n"},
+      {{"[floor(1e300), floor(1e400), ceil(-1e400), round(0e400)]"},
+       "[1.0e300,Infinity,-Infinity,NaN]\n"},
+  });
+}
+
+TEST(BuiltinsInScripts, Arithmetic) {
+  expectRuns({
+      {{"1 + 2 + 3.5"}, "6.5\n"},
+      {{"1 - 2 - 3"}, "-4.0\n"},
+      {{"[1, 2, 3] + [10, 20]"}, "[11.0,22.0]\n"},
+      {{"[[1, 2], [3]] + [[10, 20], [30]]"}, "[[11.0,22.0],[33.0]]\n"},
+      {{"[1, 2] + 1"}, "At 1: Can't add objects of types List and Number.\n"},
+      {{"\"a\" + \"b\""}, "At 1: Can't add objects of types String and String.\n"},
+      {{"[sum([]), prod([])]"}, "[0.0,1.0]\n"},
+      {{"sum([\"s\"])"}, "s\n"},
+      {{"sum(5)"}, "At 1: Sum takes a list\n"},
+      {{"prod(5)"}, "At 1: Product takes a list\n"},
+      {{"sum([1, \"s\", 2])"}, "At 1: Can't add objects of types Number and String.\n"},
+      {{"[2 * [1, [2, 3]], [1, 2] * 2]"}, "[[2.0,[4.0,6.0]],[2.0,4.0]]\n"},
+      {{"[1, 2] * [3, 4]"}, "At 1: Can't multiply objects of types List and List.\n"},
+      {{"[\"s\"] * 2"}, "At 1: Can't multiply objects of types Number and String.\n"},
+      {{"[2, 4] / 2"}, "[1.0,2.0]\n"},
+      {{"2 / [2, 4]"}, "At 1: Can't divide objects of types Number and List.\n"},
+      {{"[\"s\"] / 2"}, "At 1: Can't divide objects of types String and Number.\n"},
+      {{"[1 / 0, -1 / 0, 0 / 0]"}, "[Infinity,-Infinity,NaN]\n"},
+      {{"[5, 7] - [1]"}, "[4.0]\n"},
+      {{"[1] - 1"}, "At 1: Can't subtract objects of types List and Number.\n"},
+      {{"[7 % 3, -7 % 3, 7 % -3, -7 % -3, 7.9 % 3.9]"}, "[1.0,2.0,-2.0,-1.0,1.0]\n"},
+      {{"\"a\" % 2"}, "At 1: Can't modulo objects of types String and Number.\n"},
+      {{"-[1, [2]]"}, "[-1.0,[-2.0]]\n"},
+      {{"-true"}, "At 1: Can't negate Bool(True)\n"},
+      {{"-\"s\""}, "At 1: Can't negate String(\"s\")\n"},
   });
 }
 
 TEST(BuiltinsInScripts, ListsAndStrings) {
-  const Expr l = lst({n(10), n(20), n(30)});
   expectRuns({
-      {{echo({at(l, n(1.7)), s(" "), at(s("abc"), n(1))})}, "20.0 b\n"},
-      {{echo({at(l, n(3))})}, "At 1: List accessd out of bounds\n"},
-      {{echo({at(n(5), n(0))})}, "At 1: Can't index objects of types Number and Number.\n"},
-      {{echo({op("splice", {lst({n(0), n(1), n(2), n(3), n(4)}), n(-2), LitE{oUndefined()}})})},
-       "[3.0,4.0]\n"},
-      {{echo({op("str", {n(5)})})}, "[\"5\",\".\",\"0\"]\n"},
-      {{echo({op("len", {s("h\u00e9")}), op("len", {op("str", {s("a")})})})}, "2.03.0\n"},
-      {{echo({op("++", {lst({lst({n(1)}), s("s")})})})},
-       "At 1: Can't append objects of types List and String.\n"},
-      {{echo({op("list_gen", {lst({n(10), n(-3), n(0)})})})}, "[10.0,7.0,4.0,1.0]\n"},
-      {{echo({op("list_gen", {lst({n(0), s("a")})})})}, "At 1: bad input type\n"},
+      {{"[[10, 20, 30][1], [10, 20, 30][1.7]]"}, "[20.0,20.0]\n"},
+      {{"[10, 20, 30][3]"}, "At 1: List accessd out of bounds\n"},
+      {{"\"abc\"[1]"}, "b\n"},
+      {{"\"abc\"[3]"}, "At 1: List accessd out of bounds\n"},
+      {{"5[0]"}, "At 1: Can't index objects of types Number and Number.\n"},
+      {{"[1][\"a\"]"}, "At 1: Can't index objects of types List and String.\n"},
+      {{"l = [0, 1, 2, 3, 4]",
+        "[l[1:3], l[:2], l[3:], l[-2:], l[:-1], l[-7:], l[2:2], l[1:100], l[1.5:3.5]]"},
+       "[[1.0,2.0],[0.0,1.0],[3.0,4.0],[3.0,4.0],[0.0,1.0,2.0,3.0],[3.0,4.0],[],"
+       "[1.0,2.0,3.0,4.0],[1.0,2.0]]\n"},
+      {{"[[0 : 9][3:1], [0, 1, 2][2:0]]"}, "[[3.0,4.0,5.0,6.0,7.0,8.0],[]]\n"},
+      {{"\"hello\"[1:3]"}, "el\n"},
+      {{"[5[0:1], [1][true:]]"}, "[Undefined,Undefined]\n"},
+      {{"[len([1, 2, 3]), len(\"\"), len(\"h\u00e9\")]"}, "[3.0,0.0,2.0]\n"},
+      {{"len(5)"}, "At 1: Can't take length of a Number.\n"},
+      {{"str(5)"}, "[\"5\",\".\",\"0\"]\n"},
+      {{"[len(str(5)), len(str(\"a\"))]"}, "[3.0,3.0]\n"},
+      {{"str(5)[0]"}, "5\n"},
+      {{"[1] ++ [2, 3]"}, "[1.0,2.0,3.0]\n"},
+      {{"\"ab\" ++ \"cd\""}, "abcd\n"},
+      {{"[1] ++ \"s\""}, "At 1: Can't append objects of types List and String.\n"},
+      {{"[[1 : 3], [0.5 : 3.5], [3 : 1], [0 : 2 : 7], [0 : 2 : 6]]"},
+       "[[1.0,2.0,3.0],[1.0,2.0,3.0],[],[0.0,2.0,4.0,6.0],[0.0,2.0,4.0,6.0]]\n"},
+      {{"[[10 : -3 : 0], [0 : 0.5 : 2], [0 : -1 : 5]]"}, "[[10.0,7.0,4.0,1.0],[0.0,1.0,2.0],[]]\n"},
+      {{"[0 : \"a\"]"}, "At 1: bad input type\n"},
+      {{"list_gen([1, 2, 3, 4])"}, "Undefined\n"},
+      // Ranges that would never end, or not fit in memory.
+      {{"[0 : 0 : 5]"}, "At 1: Range step is 0\n"},
+      {{"[0.5 : 0.25 : 3]"}, "At 1: Range step is 0\n"},
+      {{"[0 : 1e400]"}, "At 1: Range bound or step is not finite\n"},
+      {{"[0 : 1e8]"}, "At 1: Range has more than 10000000 elements\n"},
+      {{"[9007199254740992 : 18014398509481984]"}, "At 1: Range has more than 10000000 elements\n"},
   });
 }
 
 TEST(BuiltinsInScripts, ComparisonsAndLogic) {
   expectRuns({
-      // Chained comparisons reach `all`.
-      {{echo({chain({n(1), n(2), n(3)}, {"<", "<"})})}, "True\n"},
-      {{echo({chain({n(1), n(3), n(2)}, {"<", "<"})})}, "False\n"},
-      {{echo({chain({n(1), n(1), n(2), n(0)}, {"==", "<", ">="})})}, "True\n"},
-      {{echo({chain({s("a"), n(1), n(2)}, {"<", "<"})})}, "At 1: bad input type\n"},
-      {{echo({op("==", {lst({n(1), n(2)}), lst({n(1), n(2), n(3)})})})}, "False\n"},
-      {{echo({op("==", {lst({}), lst({n(5)})})})}, "False\n"},
-      {{echo({op("?", {LitE{T}, n(1), n(2)})})}, "1.0\n"},
-      {{echo({op("?", {n(1), n(2), n(3)})})}, "At 1: bad input type\n"},
-      // No short-circuit: the operand not needed is still evaluated.
-      {{echo({op("||", {LitE{T}, v("x")})})}, "At 1: Variable x not in scope\n"},
-      {{echo({op("?", {LitE{T}, n(1), v("x")})})}, "At 1: Variable x not in scope\n"},
-      {{echo({op("&&", {LitE{F}, n(5)})})}, "At 1: bad input type\n"},
+      {{"[1 < 2, 2 <= 2, 3 > 3, 0 >= -0]"}, "[True,True,False,True]\n"},
+      {{"\"a\" < \"b\""}, "At 1: bad input type\n"},
+      {{"[0/0 < 1, 0/0 >= 1, 0/0 == 0/0]"}, "[False,False,False]\n"},
+      // Chained comparisons call `all`.
+      {{"[1 < 2 < 3, 1 < 3 < 2, 3 > 2 >= 2, 1 == 1 < 2]"}, "[True,False,True,True]\n"},
+      {{"1 < \"a\" < 3"}, "At 1: bad input type\n"},
+      // Lists of different lengths are unequal.
+      {{"[[1, 2] == [1, 2], [1, 2] == [1, 2, 3], [] == [5], [1, 2] == [1, 3]]"},
+       "[True,False,False,False]\n"},
+      {{"[1 == [1], 1 != \"a\", \"ab\" == \"ab\", true == true]"}, "[False,True,True,True]\n"},
+      {{"[true ? 1 : 2, false ? 1 : 2]"}, "[1.0,2.0]\n"},
+      {{"1 ? 2 : 3"}, "At 1: bad input type\n"},
+      {{"[true && false, false || true, !false]"}, "[False,True,True]\n"},
+      {{"true || 5"}, "At 1: bad input type\n"},
+      {{"!0"}, "At 1: bad input type\n"},
+      // No short-circuit: every operand is evaluated.
+      {{"true || x"}, "At 1: Variable x not in scope\n"},
+      {{"false && x"}, "At 1: Variable x not in scope\n"},
+      {{"true ? 1 : x"}, "At 1: Variable x not in scope\n"},
   });
 }
 
 TEST(BuiltinsInScripts, RunEndingFailures) {
-  const Expr l = lst({n(10), n(20), n(30)});
   expectRuns({
       // The remainder by zero waits in the number until something needs it.
-      {{assign("x", op("%", {n(5), n(0)})), assign("y", plus({v("x"), n(1)})), echo({s("ok")})},
-       "ok\n"},
-      {{echo({s("a")}), echo({op("%", {n(5), n(0.5)})}), echo({s("b")})},
-       "a\nENDS: divide by zero"},
-      {{assign("x", op("%", {n(5), n(0)})), echo({op("len", {lst({v("x")})})}),
-        echo({op("<", {v("x"), n(1)})})},
-       "1.0\nENDS: divide by zero"},
+      {{"x = 5 % 0", "y = x + 1", "\"ok\""}, "ok\n"},
+      {{"\"a\"", "5 % 0.5", "\"b\""}, "a\nENDS: divide by zero"},
+      {{"x = 5 % 0", "len([x])", "x < 1"}, "1.0\nENDS: divide by zero"},
       // A negative subscript ends the run where the item is looked at.
-      {{echo({at(l, n(-0.5))})}, "ENDS: negative index"},
-      {{assign("c", at(s("abc"), n(-1))), echo({op("len", {v("c")})}), echo({v("c")})},
-       "1.0\nENDS: negative index"},
+      {{"[10, 20, 30][-0.5]"}, "ENDS: negative index"},
+      {{"c = \"abc\"[-1]", "len(c)", "c"}, "1.0\nENDS: negative index"},
       // An error found first is reported and the run goes on.
-      {{echo({v("nope"), at(l, n(-1))}), echo({s("after")})},
-       "At 1: Variable nope not in scope\nafter\n"},
-      {{echo({op("list_gen", {lst({n(0), n(0), n(5)})})})}, "At 1: Range step is 0\n"},
+      {{"[nope, [1][-1]]", "\"after\""}, "At 1: Variable nope not in scope\nafter\n"},
+  });
+}
+
+TEST(BuiltinsInScripts, WordOperatorsAreOrdinaryNames) {
+  expectRuns({
+      {{"index = 2", "[1, 2][0]"}, "At 2: Can't apply arguments to Number\n"},
+      // A parameter named index is what a subscript in the body calls.
+      {{"pick(l, i) = i", "f(index) = [5, 6][1]", "f(pick)"}, "1.0\n"},
+      {{"negate = sin", "-[1]"}, "At 2: bad input type\n"},
   });
 }
 
