@@ -3,3 +3,4 @@
 
 #include <sorvane/definitions.hpp>
 #include <sorvane/export/number_styles.hpp>
+#include <sorvane/export/writers.hpp>

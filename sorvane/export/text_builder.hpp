@@ -57,6 +57,11 @@ class TextSink {
     char* p = store_.reserve(kMaxIntChars);
     commitRun(static_cast<std::size_t>(writeInt(p, n) - p));
   }
+  // Direct writing, for formatters: room for up to n characters at the
+  // returned pointer, of which endRun(k) keeps the first k. The chunk rule
+  // applies to them character by character all the same.
+  char* beginRun(std::size_t n) { return store_.reserve(n); }
+  void endRun(std::size_t k) { commitRun(k); }
   void appendReadyMade(const ChunkedText& t);
   void appendBuilder(const TextBuilder& b);
 
