@@ -1,6 +1,7 @@
 // The realisations of the discretisation interface that delegate to the mesher.
 #include "sorvane/export/discrete_aprox.hpp"
 
+#include "sorvane/export/mesh_util.hpp"
 #include "sorvane/export/mesher_services.hpp"
 #include "sorvane/export/normed_mesh.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"

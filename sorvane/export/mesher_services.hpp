@@ -10,6 +10,5 @@ namespace sorvane {
 
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj);
 std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj);
-NormedTriangle normTriangle(R res, const Field3& f, const Triangle& t);
 
 }  // namespace sorvane
