@@ -8,33 +8,13 @@
 #include <random>
 #include <string>
 
+#include "export/outline_checks.hpp"
+
 namespace sorvane {
 namespace {
 
-const R kNaN = std::numeric_limits<R>::quiet_NaN();
-
-// Bitwise comparison, so NaN and -0.0 are checked too.
-bool same(R a, R b) {
-  return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
-}
-
-::testing::AssertionResult samePolylines(const std::vector<Polyline>& got,
-                                         const std::vector<Polyline>& want) {
-  if (got.size() != want.size())
-    return ::testing::AssertionFailure() << got.size() << " polylines, want " << want.size();
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    if (got[i].size() != want[i].size())
-      return ::testing::AssertionFailure()
-             << "polyline " << i << " has " << got[i].size() << " points, want " << want[i].size();
-    for (std::size_t j = 0; j < got[i].size(); ++j) {
-      if (!same(got[i][j].x, want[i][j].x) || !same(got[i][j].y, want[i][j].y))
-        return ::testing::AssertionFailure()
-               << "polyline " << i << " point " << j << " is (" << got[i][j].x << ", "
-               << got[i][j].y << "), want (" << want[i][j].x << ", " << want[i][j].y << ")";
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using testing::kNaN;
+using testing::samePolylines;
 
 const R2 a{0, 0}, b{1, 0}, c{1, 1}, d{0, 1}, x{5, 5}, y{6, 6};
 
