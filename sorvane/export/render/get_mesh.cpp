@@ -84,22 +84,47 @@ struct SparseRow {
   }
 };
 
+// The segments of one face: `count` polylines of len0 and len1 points from off in the row's pool.
+struct FaceRef {
+  std::uint32_t off;
+  std::uint8_t count, len0, len1;
+};
+
+// The faces of one row, with their points pooled.
+struct FaceRow : SparseRow<FaceRef> {
+  std::vector<R2> pts;
+
+  template <class Compute>
+  void fillFaces(Compute compute) {
+    pts.clear();
+    fill([&](std::size_t i, FaceRef& ref) {
+      FaceSegs fs;
+      compute(i, fs);
+      ref.off = static_cast<std::uint32_t>(pts.size());
+      ref.count = static_cast<std::uint8_t>(fs.count);
+      ref.len0 = static_cast<std::uint8_t>(fs.len[0]);
+      ref.len1 = static_cast<std::uint8_t>(fs.len[1]);
+      for (int k = 0; k < fs.count; ++k) pts.insert(pts.end(), fs.pts[k], fs.pts[k] + fs.len[k]);
+    });
+  }
+};
+
 // Everything of one z plane: samples, inside bits, x and y crossings and the Z faces.
 struct Plane {
   std::int64_t k = 0;
   R z = 0;
-  std::vector<R> s;                     // (ny+1) rows of nx+1
-  std::vector<Word> in;                 // inside bits, (ny+1) rows of `words`
-  std::vector<SparseRow<R>> cx;         // rows 0..ny
-  std::vector<SparseRow<R>> cy;         // rows 0..ny-1
-  std::vector<SparseRow<FaceSegs>> zf;  // rows 0..ny-1
+  std::vector<R> s;              // (ny+1) rows of nx+1
+  std::vector<Word> in;          // inside bits, (ny+1) rows of `words`
+  std::vector<SparseRow<R>> cx;  // rows 0..ny
+  std::vector<SparseRow<R>> cy;  // rows 0..ny-1
+  std::vector<FaceRow> zf;       // rows 0..ny-1
 };
 
 // Everything of one slab between two planes, reused from slab to slab.
 struct Slab {
   std::vector<SparseRow<R>> cz;                  // rows 0..ny
-  std::vector<SparseRow<FaceSegs>> xf;           // rows 0..ny-1, planes x_i for i = 0..nx
-  std::vector<SparseRow<FaceSegs>> yf;           // rows 0..ny (planes y_j), cells i = 0..nx-1
+  std::vector<FaceRow> xf;                       // rows 0..ny-1, planes x_i for i = 0..nx
+  std::vector<FaceRow> yf;                       // rows 0..ny (planes y_j), cells i = 0..nx-1
   std::vector<std::vector<Triangle>> tris, sqs;  // per cube row
 };
 
@@ -143,30 +168,71 @@ class Mesher {
         ys_(g.y.coords()) {}
 
   TriangleMesh run() {
-    TriangleMesh mesh;
-    std::vector<Triangle> sqAll;
     std::size_t planeBytes = (nx_ + 1) * (ny_ + 1) * sizeof(R);
     std::size_t memCap = std::max<std::size_t>(1, (std::size_t{48} << 20) / planeBytes);
-    std::int64_t nzPlus2 = g_.z.n + 2;
-    std::size_t window = std::min(lookAheadWindow(nzPlus2), memCap);
+    std::size_t window = std::min(lookAheadWindow(g_.z.n + 2), memCap);
     std::unique_ptr<Plane> prev;
-    Slab slab;
-    parallelStream<std::unique_ptr<Plane>>(
-        nz_ + 1, window, [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
-        [&](std::size_t k, std::unique_ptr<Plane>&& cur) {
-          if (k > 0) {
-            finishSlab(*prev, *cur, slab);
-            for (std::size_t j = 0; j < ny_; ++j) {
-              mesh.insert(mesh.end(), slab.tris[j].begin(), slab.tris[j].end());
-              sqAll.insert(sqAll.end(), slab.sqs[j].begin(), slab.sqs[j].end());
+    {
+      Slab slab;
+      parallelStream<std::unique_ptr<Plane>>(
+          nz_ + 1, window, [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
+          [&](std::size_t k, std::unique_ptr<Plane>&& cur) {
+            if (k > 0) {
+              finishSlab(*prev, *cur, slab);
+              for (std::size_t j = 0; j < ny_; ++j) {
+                tris_.append(slab.tris[j]);
+                sqs_.append(slab.sqs[j]);
+              }
+              release(std::move(prev));
             }
-            release(std::move(prev));
-          }
-          prev = std::move(cur);
-        });
-    release(std::move(prev));
-    mesh.insert(mesh.end(), sqAll.begin(), sqAll.end());
-    std::vector<Triangle>().swap(sqAll);
+            prev = std::move(cur);
+          });
+    }
+    prev.reset();
+    pool_.clear();
+    return finish();
+  }
+
+ private:
+  // Triangles kept in large blocks while meshing, so the final list is allocated once.
+  class Chunks {
+   public:
+    void append(const std::vector<Triangle>& ts) {
+      for (std::size_t i = 0; i < ts.size();) {
+        if (blocks_.empty() || blocks_.back().size() == kBlock) {
+          blocks_.emplace_back();
+          blocks_.back().reserve(kBlock);
+        }
+        auto& b = blocks_.back();
+        std::size_t n = std::min(kBlock - b.size(), ts.size() - i);
+        b.insert(b.end(), ts.begin() + static_cast<std::ptrdiff_t>(i),
+                 ts.begin() + static_cast<std::ptrdiff_t>(i + n));
+        i += n;
+      }
+      size_ += ts.size();
+    }
+    std::size_t size() const { return size_; }
+    // Moves every triangle to out, freeing each block once copied.
+    void drainInto(TriangleMesh& out) {
+      for (auto& b : blocks_) {
+        out.insert(out.end(), b.begin(), b.end());
+        std::vector<Triangle>().swap(b);
+      }
+      blocks_.clear();
+      size_ = 0;
+    }
+
+   private:
+    static constexpr std::size_t kBlock = (std::size_t{4} << 20) / sizeof(Triangle);
+    std::vector<std::vector<Triangle>> blocks_;
+    std::size_t size_ = 0;
+  };
+
+  TriangleMesh finish() {
+    TriangleMesh mesh;
+    mesh.reserve(tris_.size() + sqs_.size());
+    tris_.drainInto(mesh);
+    sqs_.drainInto(mesh);
     removeFinPairs(mesh);
     return mesh;
   }
@@ -255,7 +321,7 @@ class Mesher {
     });
     R zk = pl.z, yj = y(j), yj1 = y(j + 1);
     auto g = [&](R2 p) { return f_(R3{p.x, p.y, zk}); };
-    pl.zf[j].fill([&](std::size_t i, FaceSegs& out) {
+    pl.zf[j].fillFaces([&](std::size_t i, FaceSegs& out) {
       CornerValues c{sample(pl, j, i), sample(pl, j, i + 1), sample(pl, j + 1, i),
                      sample(pl, j + 1, i + 1)};
       SideCrossings sides{pl.cy[j].valueOr(i, kNaN), pl.cy[j].valueOr(i + 1, kNaN),
@@ -302,7 +368,7 @@ class Mesher {
     });
     R yj = y(j), zk = lo.z, zk1 = hi.z;
     auto g = [&](R2 p) { return f_(R3{p.x, yj, p.y}); };
-    sl.yf[j].fill([&](std::size_t i, FaceSegs& out) {
+    sl.yf[j].fillFaces([&](std::size_t i, FaceSegs& out) {
       CornerValues c{sample(lo, j, i), sample(lo, j, i + 1), sample(hi, j, i),
                      sample(hi, j, i + 1)};
       SideCrossings sides{sl.cz[j].valueOr(i, kNaN), sl.cz[j].valueOr(i + 1, kNaN),
@@ -318,7 +384,7 @@ class Mesher {
     const Word* d = bits(hi, j + 1);
     sl.xf[j].build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
     R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
-    sl.xf[j].fill([&](std::size_t i, FaceSegs& out) {
+    sl.xf[j].fillFaces([&](std::size_t i, FaceSegs& out) {
       R xi = x(i);
       auto g = [&](R2 p) { return f_(R3{xi, p.x, p.y}); };
       CornerValues cv{sample(lo, j, i), sample(lo, j + 1, i), sample(hi, j, i),
@@ -351,25 +417,28 @@ class Mesher {
         std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
         cs.n = 0;
         R xi = x(i), xi1 = x(i + 1);
-        add(cs, sl.xf[j].find(i), false, [&](R2 p) { return R3{xi, p.x, p.y}; });
-        add(cs, sl.xf[j].find(i + 1), true, [&](R2 p) { return R3{xi1, p.x, p.y}; });
-        add(cs, sl.yf[j].find(i), true, [&](R2 p) { return R3{p.x, yj, p.y}; });
-        add(cs, sl.yf[j + 1].find(i), false, [&](R2 p) { return R3{p.x, yj1, p.y}; });
-        add(cs, lo.zf[j].find(i), false, [&](R2 p) { return R3{p.x, p.y, zk}; });
-        add(cs, hi.zf[j].find(i), true, [&](R2 p) { return R3{p.x, p.y, zk1}; });
+        add(cs, sl.xf[j], i, false, [&](R2 p) { return R3{xi, p.x, p.y}; });
+        add(cs, sl.xf[j], i + 1, true, [&](R2 p) { return R3{xi1, p.x, p.y}; });
+        add(cs, sl.yf[j], i, true, [&](R2 p) { return R3{p.x, yj, p.y}; });
+        add(cs, sl.yf[j + 1], i, false, [&](R2 p) { return R3{p.x, yj1, p.y}; });
+        add(cs, lo.zf[j], i, false, [&](R2 p) { return R3{p.x, p.y, zk}; });
+        add(cs, hi.zf[j], i, true, [&](R2 p) { return R3{p.x, p.y, zk1}; });
         if (cs.n > 0) cube(cs, sink);
       }
     }
   }
 
   template <class Lift>
-  static void add(CubeSegs& cs, const FaceSegs* fs, bool reversed, Lift lift) {
-    if (!fs) return;
-    for (int s = 0; s < fs->count; ++s) {
-      int n = fs->len[s];
+  static void add(CubeSegs& cs, const FaceRow& row, std::size_t i, bool reversed, Lift lift) {
+    const FaceRef* ref = row.find(i);
+    if (!ref) return;
+    const R2* p = &row.pts[ref->off];
+    for (int s = 0; s < ref->count; ++s) {
+      int n = s == 0 ? ref->len0 : ref->len1;
       int t = cs.n++;
       cs.len[t] = n;
-      for (int q = 0; q < n; ++q) cs.pts[t][q] = lift(fs->pts[s][reversed ? n - 1 - q : q]);
+      for (int q = 0; q < n; ++q) cs.pts[t][q] = lift(p[reversed ? n - 1 - q : q]);
+      p += n;
     }
   }
 
@@ -398,6 +467,7 @@ class Mesher {
   std::vector<R> xs_, ys_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Plane>> pool_;
+  Chunks tris_, sqs_;
 };
 
 }  // namespace
