@@ -3,3 +3,7 @@
 
 #include <sorvane/definitions.hpp>
 #include <sorvane/export/number_styles.hpp>
+#include <sorvane/export/marching_squares.hpp>
+#include <sorvane/export/render/handle_polylines.hpp>
+#include <sorvane/export/symbolic/rebound2.hpp>
+#include <sorvane/export/symbolic_obj2.hpp>

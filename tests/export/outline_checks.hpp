@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "sorvane/definitions.hpp"
+#include "test_util.hpp"
 
 namespace sorvane::testing {
-
-inline const R kNaN = std::numeric_limits<R>::quiet_NaN();
 
 // Equal as bit patterns up to the NaN payload: -0.0 differs from 0.0 here.
 inline bool sameR(R a, R b) {
