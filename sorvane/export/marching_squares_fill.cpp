@@ -1,6 +1,8 @@
 // The marching-squares fill: triangles covering the inside of a 2D field.
 #include "sorvane/export/marching_squares_fill.hpp"
 
+#include <algorithm>
+
 #include "sorvane/export/square_grid.hpp"
 #include "sorvane/parallel.hpp"
 
@@ -123,13 +125,18 @@ std::vector<Triangle2> getContourMesh(R2 p1, R2 p2, R2 cell, const Field2& f) {
   const SquareGrid g = squareGrid(p1, p2, cell, "getContourMesh");
   if (g.empty()) return {};
   const std::vector<std::vector<R>> samples = sampleSquareGrid(g, f);
-  std::vector<Triangle2> out;
-  parallelStream<std::vector<Triangle2>>(
+  std::vector<std::vector<Triangle2>> rows = parallelMap<std::vector<Triangle2>>(
       static_cast<std::size_t>(g.ny), lookAheadWindow(g.ny),
-      [&](std::size_t j) { return fillRow(g, samples[j], samples[j + 1], j, f); },
-      [&](std::size_t, std::vector<Triangle2>&& row) {
-        out.insert(out.end(), row.begin(), row.end());
-      });
+      [&](std::size_t j) { return fillRow(g, samples[j], samples[j + 1], j, f); });
+  // Rows are laid out at their final offsets in parallel: copying millions of triangles on one
+  // thread would otherwise dominate.
+  std::vector<std::size_t> offset(rows.size() + 1, 0);
+  for (std::size_t j = 0; j < rows.size(); ++j) offset[j + 1] = offset[j] + rows[j].size();
+  std::vector<Triangle2> out(offset.back());
+  parallelFor(rows.size(), [&](std::size_t j) {
+    std::copy(rows[j].begin(), rows[j].end(), out.begin() + static_cast<std::ptrdiff_t>(offset[j]));
+    std::vector<Triangle2>().swap(rows[j]);
+  });
   return out;
 }
 
