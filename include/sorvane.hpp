@@ -2,8 +2,13 @@
 #pragma once
 
 #include <sorvane/definitions.hpp>
-#include <sorvane/export/number_styles.hpp>
 #include <sorvane/export/marching_squares.hpp>
+#include <sorvane/export/number_styles.hpp>
 #include <sorvane/export/render/handle_polylines.hpp>
 #include <sorvane/export/symbolic/rebound2.hpp>
 #include <sorvane/export/symbolic_obj2.hpp>
+#include <sorvane/math_util.hpp>
+#include <sorvane/object_util/get_box.hpp>
+#include <sorvane/object_util/get_sorvane.hpp>
+#include <sorvane/pack.hpp>
+#include <sorvane/primitives.hpp>
