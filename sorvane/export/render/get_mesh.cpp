@@ -431,8 +431,8 @@ class Mesher {
   template <class Lift>
   static void add(CubeSegs& cs, const FaceRow& row, std::size_t i, bool reversed, Lift lift) {
     const FaceRef* ref = row.find(i);
-    if (!ref) return;
-    const R2* p = &row.pts[ref->off];
+    if (!ref || ref->count == 0) return;
+    const R2* p = row.pts.data() + ref->off;
     for (int s = 0; s < ref->count; ++s) {
       int n = s == 0 ? ref->len0 : ref->len1;
       int t = cs.n++;
