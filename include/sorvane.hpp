@@ -3,3 +3,11 @@
 
 #include <sorvane/definitions.hpp>
 #include <sorvane/export/number_styles.hpp>
+#include <sorvane/export/picture_writers.hpp>
+#include <sorvane/export/png.hpp>
+#include <sorvane/export/render_picture.hpp>
+#include <sorvane/math_util.hpp>
+#include <sorvane/object_util/get_box.hpp>
+#include <sorvane/object_util/get_sorvane.hpp>
+#include <sorvane/pack.hpp>
+#include <sorvane/primitives.hpp>

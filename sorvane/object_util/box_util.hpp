@@ -8,7 +8,7 @@
 
 namespace sorvane::detail {
 
-inline constexpr int kMaxBoxDepth = 10000;
+inline constexpr int kMaxBoxDepth = 2000;
 
 inline void checkBoxDepth(int depth) {
   if (depth > kMaxBoxDepth)

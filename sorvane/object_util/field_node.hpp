@@ -25,7 +25,7 @@ inline constexpr std::size_t kChunk = 64;
 // stack that nested block buffers take.
 inline constexpr int kMaxBatchDepth = 48;
 // Deeper trees are refused rather than overflowing the stack.
-inline constexpr int kMaxTreeDepth = 10000;
+inline constexpr int kMaxTreeDepth = 2000;
 
 // A node of a built field; depth counts the nodes on its longest path down.
 template <class P>

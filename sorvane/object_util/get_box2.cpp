@@ -146,8 +146,8 @@ Bounds2 box2(const SymbolicObj2& obj, int depth) {
 
 }  // namespace detail
 
-Bounds2 getBox2(const SymbolicObj2& obj) { return detail::box2(obj, 0); }
+Bounds2 getBox2(const SymbolicObj2& obj) { return detail::box2(obj, 1); }
 
-R getDist2(R2 p, const SymbolicObj2& obj) { return detail::dist2(p, obj, 0); }
+R getDist2(R2 p, const SymbolicObj2& obj) { return detail::dist2(p, obj, 1); }
 
 }  // namespace sorvane

@@ -222,6 +222,6 @@ Bounds3 box3(const SymbolicObj3& obj, int depth) {
 
 }  // namespace detail
 
-Bounds3 getBox3(const SymbolicObj3& obj) { return detail::box3(obj, 0); }
+Bounds3 getBox3(const SymbolicObj3& obj) { return detail::box3(obj, 1); }
 
 }  // namespace sorvane

@@ -227,9 +227,9 @@ struct Sweep final : FieldNode<R3> {
     if (!capped) {
       if (std::isnan(phi)) return phi;
       R turns = std::floor((total - phi) / kTwoPi);
-      // Beyond the end of a short sweep no turn reaches the point: measure
-      // the angle past the end, so the value is positive and meets the
-      // sweep's own value at its end.
+      // Beyond the end of a short sweep no turn reaches the point. The first
+      // turn's value, raised to at least the angle past the end, is positive
+      // there and runs on continuously wherever the point is outside the profile.
       if (turns < 0) return plainMax(turn(0, rho, p.z, phi), phi - total);
       // Bounded above: the angle is checked when the node is built.
       last = static_cast<std::int64_t>(turns);

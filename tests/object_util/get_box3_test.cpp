@@ -203,6 +203,14 @@ TEST(GetBox3, Failures) {
   for (const auto& o : bad) EXPECT_THROW(getBox3(o), Error);
 }
 
+TEST(GetBox3, TooDeepTreeIsRefused) {
+  SymbolicObj3 o = make3(Sphere{1});
+  for (int i = 1; i < 2000; ++i) o = make3(Translate3{{1, 0, 0}, o});
+  EXPECT_EQ(getBox3(o).second.x, 2000);
+  o = make3(Translate3{{1, 0, 0}, o});
+  EXPECT_THROW(getBox3(o), Error);
+}
+
 TEST(GetBox3, ExtrudeRotateRHasNoBox) {
   SymbolicObj3 e = make3(ExtrudeRotateR{0, 1, make2(Circle{1}), 2});
   for (const SymbolicObj3& o : {e, make3(UnionR3{0, {make3(Sphere{1}), e}})}) {

@@ -188,7 +188,9 @@ TEST(GetSorvane2, BatchMatchesPointByPoint) {
 
 TEST(GetSorvane2, TooDeepTreeIsRefused) {
   SymbolicObj2 o = make2(Circle{1});
-  for (int i = 0; i < 10001; ++i) o = make2(Translate2{{0.001, 0}, o});
+  for (int i = 1; i < 2000; ++i) o = make2(Translate2{{0.001, 0}, o});
+  EXPECT_NEAR(getSorvane2(o)({2.999, 0}), 0, 1e-12);
+  o = make2(Translate2{{0.001, 0}, o});
   EXPECT_THROW(getSorvane2(o), Error);
 }
 
