@@ -38,6 +38,14 @@ inline Word below(std::size_t w, std::size_t n) {
   return (Word{1} << (n - lo)) - 1;
 }
 
+// Set bits of a word, inline (the library call of a generic build costs more than this).
+inline unsigned bitCount(Word x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
 inline Word mixed4(Word a, Word b, Word c, Word d) { return (a | b | c | d) & ~(a & b & c & d); }
 
 // One row of values stored only where a bit mask is set, found by rank.
@@ -57,7 +65,7 @@ struct SparseRow {
       Word m = mk(w);
       mask[w] = m;
       base[w] = count;
-      count += static_cast<std::uint32_t>(std::popcount(m));
+      count += static_cast<std::uint32_t>(bitCount(m));
     }
     vals.resize(count);
     return count;
@@ -76,7 +84,7 @@ struct SparseRow {
     std::size_t w = i >> 6, b = i & 63;
     Word m = mask[w];
     if (!((m >> b) & 1)) return nullptr;
-    return &vals[base[w] + static_cast<std::uint32_t>(std::popcount(m & ((Word{1} << b) - 1)))];
+    return &vals[base[w] + static_cast<std::uint32_t>(bitCount(m & ((Word{1} << b) - 1)))];
   }
   R valueOr(std::size_t i, R dflt) const {
     const T* p = find(i);
@@ -431,8 +439,8 @@ class Mesher {
   template <class Lift>
   static void add(CubeSegs& cs, const FaceRow& row, std::size_t i, bool reversed, Lift lift) {
     const FaceRef* ref = row.find(i);
-    if (!ref) return;
-    const R2* p = &row.pts[ref->off];
+    if (!ref || ref->count == 0) return;
+    const R2* p = row.pts.data() + ref->off;
     for (int s = 0; s < ref->count; ++s) {
       int n = s == 0 ? ref->len0 : ref->len1;
       int t = cs.n++;

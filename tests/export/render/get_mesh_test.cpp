@@ -59,6 +59,14 @@ TEST(GetMesh, EmptyMeshes) {
   }
 }
 
+TEST(GetMesh, ReversedBoxWithNegativeResolutionIsAGrid) {
+  // Both signs flip: positive counts and negative steps, as the count rule gives.
+  Field3 f([](R3 p) { return sphereAt(p, {0.5, 0.5, 0.5}, 0.3); });
+  TriangleMesh m = getMesh({1, 1, 1}, {0, 0, 0}, -0.1, f);
+  EXPECT_FALSE(m.empty());
+  EXPECT_EQ(checkMesh(m).badEdges, 0u);
+}
+
 TEST(GetMesh, BadGridsAreRefusedBeforeSampling) {
   std::atomic<int> calls = 0;
   Field3 counted([&](R3) {

@@ -70,6 +70,11 @@ TEST(Grid, RefusesUnbuildableGrids) {
   EXPECT_TRUE(grid3({0, 0, 0}, {1, 1, 1}, -0.1, "t").empty());
   EXPECT_TRUE(grid3({0, 0, 0}, {1, -1, 1}, 0.1, "t").empty());
   EXPECT_TRUE(grid3({0, 0, 0}, {1, 1, 0}, 0.1, "t").empty());
+  // The plane grid refuses and accepts alike.
+  EXPECT_THROW(grid2({0, 0}, {1, 1}, 0, "t"), Error);
+  EXPECT_THROW(grid2({0, 0}, {1, 1}, 1e-5, "t"), Error);
+  EXPECT_TRUE(grid2({0, 0}, {1, -1}, 0.1, "t").empty());
+  EXPECT_EQ(grid2({-1.2, -1.2}, {1.2, 1.2}, 0.5, "t").x.n, 5);
 }
 
 }  // namespace
