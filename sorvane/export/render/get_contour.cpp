@@ -1,9 +1,6 @@
 // The grid outline of a 2D field: shared samples and crossings, face segments, joined polylines.
 #include "sorvane/export/render/get_contour.hpp"
 
-#include <cstdint>
-#include <string>
-
 #include "sorvane/export/render/get_segs.hpp"
 #include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/render/handle_polylines.hpp"
@@ -21,14 +18,10 @@ using Row = std::vector<R>;
 }  // namespace
 
 std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f) {
-  checkGridResolution(res, kWho);
-  const GridAxis ax = gridAxis(p1.x, p2.x, res, kWho);
-  const GridAxis ay = gridAxis(p1.y, p2.y, res, kWho);
-  if (ax.n < 1 || ay.n < 1) return {};
-  // Both counts are below 2^31, so the product cannot overflow.
-  if ((ax.n + 1) * (ay.n + 1) > kMaxGridPlanePoints) {
-    throw Error(std::string(kWho) + ": the grid is too large to build");
-  }
+  const Grid2 g = grid2(p1, p2, res, kWho);
+  if (g.empty()) return {};
+  const GridAxis& ax = g.x;
+  const GridAxis& ay = g.y;
   const std::vector<R> xs = ax.coords();
   const std::vector<R> ys = ay.coords();
   const std::size_t nx = xs.size() - 1;
