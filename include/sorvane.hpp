@@ -2,4 +2,5 @@
 #pragma once
 
 #include <sorvane/definitions.hpp>
+#include <sorvane/deravuredur.hpp>
 #include <sorvane/export/number_styles.hpp>

@@ -9,10 +9,7 @@
 #include <memory>
 
 #include "sorvane/deravuredur/eval/expr.hpp"
-#if __has_include("sorvane/deravuredur/parser/statement.hpp")
-#include "sorvane/deravuredur/parser/statement.hpp"
-#define SORVANE_HAVE_PARSE_PROGRAM 1
-#endif
+#include "sorvane/deravuredur/parser/statements.hpp"
 #include "sorvane/deravuredur/utf8.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
 #include "sorvane/deravuredur/util/pending.hpp"
@@ -74,9 +71,6 @@ void runInclude(const Include& inc, InterpreterState& state) {
   std::string why;
   std::optional<std::string> text = readWholeFile(path, why);
   if (!text) throw Error("Can't open " + path + ": " + why);
-#ifndef SORVANE_HAVE_PARSE_PROGRAM
-  throw Error("no statement parser yet");
-#else
   auto parsed = parseProgram(*text);
   if (const ParseError* err = std::get_if<ParseError>(&parsed)) {
     writeLine("Error parsing " + inc.path + ":" + err->text());
@@ -91,7 +85,6 @@ void runInclude(const Include& inc, InterpreterState& state) {
   }
   state.setVarLookup(sub.getVarLookup());
   if (inc.isInclude) state.pushVals(sub.getVals());
-#endif
 }
 
 void runAssign(int line, const Assign& a, InterpreterState& state) {
