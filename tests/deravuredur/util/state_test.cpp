@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -67,6 +71,26 @@ TEST(InterpreterState, ErrorLineAndMapMaybe) {
   auto twice = [](int x) { return 2 * x; };
   EXPECT_EQ(mapMaybeM(twice, std::optional<int>(4)), std::optional<int>(8));
   EXPECT_EQ(mapMaybeM(twice, std::optional<int>()), std::nullopt);
+}
+
+TEST(InterpreterState, LinesAreFlushedWhole) {
+  // Standard output into a pipe is fully buffered; each line must reach the pipe at once.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(stdout);
+  int saved = dup(1);
+  dup2(fds[1], 1);
+  writeLine("first line");
+  errorC(3, "second");
+  char buf[64] = {};
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  dup2(saved, 1);
+  close(saved);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "first line\nAt 3: second\n");
 }
 
 TEST(PersistentMap, AgreesWithStdMapAndKeepsSnapshots) {
