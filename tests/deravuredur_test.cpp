@@ -57,6 +57,7 @@ TEST(RunOpenscad, Scoping) {
   expectOutputs({
       // A function sees the map of its definition.
       {"v = 1; function f() = v; v = 2; echo(f(), v);", "1.02.0\n"},
+      {"v = 1; function f(x) = v + x; v = 2; v = 3; echo(f(0), v);", "1.03.0\n"},
       {"function f(x) = x + y; y = 3; echo(f(1));", "At 1: Variable y not in scope\n"},
       {"function f(n) = f(n); echo(f(1));", "At 1: Variable f not in scope\n"},
       {"function f(n) = n; function f(n) = f(n) + 1; echo(f(1));", "2.0\n"},

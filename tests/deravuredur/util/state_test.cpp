@@ -119,6 +119,23 @@ TEST(PersistentMap, AgreesWithStdMapAndKeepsSnapshots) {
   EXPECT_EQ(*m.find("zz"), -2);
 }
 
+TEST(PersistentMap, UpdatesNeverReachASnapshot) {
+  PersistentMap<int> m;
+  for (int i = 0; i < 100; ++i) m.set("k" + std::to_string(i), i);
+  m.set("k50", -1);  // every node on the path is this map's own: updated in place
+  PersistentMap<int> snapshot = m;
+  for (int round = 0; round < 3; ++round) {
+    m.set("k50", round);
+    m.set("k7", round);
+  }
+  EXPECT_EQ(*snapshot.find("k50"), -1);
+  EXPECT_EQ(*snapshot.find("k7"), 7);
+  EXPECT_EQ(*m.find("k50"), 2);
+  PersistentMap<int> copy = snapshot.insert("k7", 70);
+  EXPECT_EQ(*snapshot.find("k7"), 7);
+  EXPECT_EQ(*copy.find("k7"), 70);
+}
+
 TEST(PersistentMap, OrdersByCodePoint) {
   PersistentMap<int> m;
   for (const char* k : {"b", "a", "Z", "\xc3\xa9", "ab", "+"}) m.set(k, 0);
