@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "sorvane/deravuredur/default.hpp"
 #include "sorvane/deravuredur/eval/statement.hpp"
 #include "sorvane/deravuredur/parser/statements.hpp"
 #include "sorvane/deravuredur/util/arg_parser.hpp"
+#include "sorvane/deravuredur/util/oval.hpp"
 
 namespace sorvane {
 namespace {
@@ -194,6 +196,38 @@ TEST(RunOpenscad, DeepListsAreShownComparedAndFreed) {
                   "]) l = [l]; echo(l); echo(l == l, len(l));");
   EXPECT_EQ(r.failure, "");
   EXPECT_EQ(r.out, std::string(depth + 1, '[') + std::string(depth + 1, ']') + "\nTrue1.0\n");
+}
+
+TEST(RunOpenscad, ScriptFunctionsServeManyThreads) {
+  // What an extrusion keeps: a script function turned native, called later from many threads.
+  Ran r = runText("k = 3;\nfunction h(p) = p[0] * k + p[1];\nfunction bad(p) = \"x\";");
+  ASSERT_TRUE(r.result);
+  auto h = fromOObj<std::function<R(R2)>>(r.result->vars.at("h"));
+  auto bad = fromOObj<std::function<R(R2)>>(r.result->vars.at("bad"));
+  ASSERT_TRUE(h && bad);
+  r.result.reset();  // the functions hold what they need
+  std::vector<std::thread> threads;
+  std::vector<R> sums(8, 0);
+  std::vector<int> errors(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        sums[t] += (*h)(R2{R(i), R(t)});
+        try {
+          (*bad)(R2{1, 2});
+        } catch (const Error& e) {
+          errors[t] += std::string(e.what()) ==
+                       "coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: "
+                       "[1.0,2.0] -> \"x\" )";
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 8; ++t) {
+    EXPECT_EQ(sums[t], 3.0 * (499.0 * 500 / 2) + 500.0 * t);
+    EXPECT_EQ(errors[t], 500);
+  }
 }
 
 TEST(RunOpenscad, ParseErrorsRunNothing) {

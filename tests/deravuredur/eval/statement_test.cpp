@@ -192,6 +192,18 @@ TEST(RunStatement, ModuleSelfApplicationStops) {
   EXPECT_EQ(o.out, std::string("At 1: ") + kModulesTooDeep + "\nstill running\n");
 }
 
+TEST(RunStatement, DeepListsEchoWithoutDeepRecursion) {
+  const int depth = 300000;
+  OVal deep = oList({});
+  for (int i = 0; i < depth; ++i) deep = oList({deep, oNum(i)});
+  std::string line = echoText({oString(std::string_view("l=")), deep});
+  std::size_t want = 2 + 2 * std::size_t(depth + 1);  // "l=" and the brackets
+  for (int i = 0; i < depth; ++i) want += show(oNum(i)).size() + 1;  // each number and its comma
+  EXPECT_EQ(line.size(), want);
+  EXPECT_EQ(line.substr(0, 4), "l=[[");
+  EXPECT_EQ(line.substr(line.size() - 10), ",299999.0]");
+}
+
 TEST(RunStatement, UserModuleGrammar) {
   ArgParser<ModuleArgPairs> g = userModuleArgParser({{"a", std::nullopt}, {"b", oNum(2)}});
   MatchResult<ModuleArgPairs> m = argMap({{std::nullopt, oError("e")}}, g);
