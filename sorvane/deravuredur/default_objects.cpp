@@ -9,9 +9,9 @@ namespace sorvane {
 
 namespace {
 
-// The built-in modules, each an OModule of its module function, in the module table's order
-// ("sphere" ... "unit", 17 entries). The module table is not built yet: this is where its
-// entries go, and the table holds no module until then.
+// HOOK for the module table: the 17 built-in modules ("sphere" ... "unit"), each as
+// (name, oModule(module function)), in the module table's own order. The module table is not
+// built yet, so no module stands here; once it is, this returns its entries converted.
 std::vector<NamedValue> moduleEntries() { return {}; }
 
 std::vector<NamedValue> buildEntries() {

@@ -40,8 +40,8 @@ R signR(R x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : x; }
 R expR(R x) { return std::exp(x); }
 R lnR(R x) { return std::log(x); }
 R sqrtR(R x) { return std::sqrt(x); }
-R maxR(R x, R y) { return x <= y ? y : x; }
-R minR2(R x, R y) { return x <= y ? x : y; }
+R maxOf(R x, R y) { return x <= y ? y : x; }
+R minOf(R x, R y) { return x <= y ? x : y; }
 R atan2R(R y, R x) { return std::atan2(y, x); }
 R powR(R x, R y) { return std::pow(x, y); }
 
@@ -85,8 +85,8 @@ std::vector<NamedValue> numericBuiltins() {
       {"log", ln},
       {"sign", sign},
       {"sqrt", number1(sqrtR)},
-      {"max", number2(maxR)},
-      {"min", number2(minR2)},
+      {"max", number2(maxOf)},
+      {"min", number2(minOf)},
       {"atan2", number2(atan2R)},
       {"pow", number2(powR)},
       {"map", mapBuiltin()},

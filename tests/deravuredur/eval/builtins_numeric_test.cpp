@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "builtin_calls.hpp"
+#include "sorvane/deravuredur/util/oval.hpp"
 
 namespace sorvane::testing {
 namespace {
@@ -88,6 +89,16 @@ TEST(NumericBuiltins, BadInputAtEachApplication) {
       {"map", {S("abc"), f}, "error: bad input type"},
       {"map", {L({N(1)}), N(5)}, "error: bad input type"},
   });
+}
+
+// Integer arguments such as "$fn" convert only from finite whole numbers.
+TEST(NumericBuiltins, IntegerConversionOfNonFiniteNumbers) {
+  EXPECT_FALSE(fromOObj<Integer>(N(kInf)));
+  EXPECT_FALSE(fromOObj<Integer>(N(-kInf)));
+  EXPECT_FALSE(fromOObj<Integer>(N(kNaN)));
+  ASSERT_TRUE(fromOObj<Integer>(N(1e300)));
+  EXPECT_FALSE(fromOObj<Integer>(N(1e300))->toInt64());
+  EXPECT_EQ(fromOObj<Integer>(N(-0.0))->toInt64(), 0);
 }
 
 }  // namespace
