@@ -71,10 +71,10 @@ struct ComponentWiseMultable {
   V (*mul)(V, V);
   V (*div)(V, V);
 };
-inline constexpr ComponentWiseMultable<R2> componentWiseR2{
-    static_cast<R2 (*)(R2, R2)>(mulC), static_cast<R2 (*)(R2, R2)>(divC)};
-inline constexpr ComponentWiseMultable<R3> componentWiseR3{
-    static_cast<R3 (*)(R3, R3)>(mulC), static_cast<R3 (*)(R3, R3)>(divC)};
+inline constexpr ComponentWiseMultable<R2> componentWiseR2{static_cast<R2 (*)(R2, R2)>(mulC),
+                                                           static_cast<R2 (*)(R2, R2)>(divC)};
+inline constexpr ComponentWiseMultable<R3> componentWiseR3{static_cast<R3 (*)(R3, R3)>(mulC),
+                                                           static_cast<R3 (*)(R3, R3)>(divC)};
 
 // A field function handle: copyable, immutable, callable from many threads.
 // Implementations derive from FieldImpl; plain callables are wrapped.
@@ -92,9 +92,8 @@ class FieldHandle {
 
   FieldHandle() = default;
   explicit FieldHandle(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
-  template <class F, class = std::enable_if_t<
-                         !std::is_same_v<std::decay_t<F>, FieldHandle> &&
-                         std::is_invocable_r_v<R, const F&, P>>>
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FieldHandle> &&
+                                              std::is_invocable_r_v<R, const F&, P>>>
   FieldHandle(F f)  // NOLINT: implicit from any callable
       : impl_(std::make_shared<const Wrapped<std::decay_t<F>>>(std::move(f))) {}
 
@@ -160,43 +159,131 @@ class SymbolicObj3 {
 };
 
 // 2D alternatives, fields in their fixed order.
-struct RectR { R r; R2 lo; R2 hi; };
-struct Circle { R r; };
-struct PolygonR { R r; std::vector<R2> points; };
-struct Complement2 { SymbolicObj2 obj; };
-struct UnionR2 { R r; std::vector<SymbolicObj2> objs; };
-struct DifferenceR2 { R r; std::vector<SymbolicObj2> objs; };
-struct IntersectR2 { R r; std::vector<SymbolicObj2> objs; };
-struct Translate2 { R2 offset; SymbolicObj2 obj; };
-struct Scale2 { R2 factors; SymbolicObj2 obj; };
-struct Rotate2 { R angle; SymbolicObj2 obj; };
-struct Outset2 { R d; SymbolicObj2 obj; };
-struct Shell2 { R w; SymbolicObj2 obj; };
-struct EmbedBoxedObj2 { BoxedField2 boxed; };
+struct RectR {
+  R r;
+  R2 lo;
+  R2 hi;
+};
+struct Circle {
+  R r;
+};
+struct PolygonR {
+  R r;
+  std::vector<R2> points;
+};
+struct Complement2 {
+  SymbolicObj2 obj;
+};
+struct UnionR2 {
+  R r;
+  std::vector<SymbolicObj2> objs;
+};
+struct DifferenceR2 {
+  R r;
+  std::vector<SymbolicObj2> objs;
+};
+struct IntersectR2 {
+  R r;
+  std::vector<SymbolicObj2> objs;
+};
+struct Translate2 {
+  R2 offset;
+  SymbolicObj2 obj;
+};
+struct Scale2 {
+  R2 factors;
+  SymbolicObj2 obj;
+};
+struct Rotate2 {
+  R angle;
+  SymbolicObj2 obj;
+};
+struct Outset2 {
+  R d;
+  SymbolicObj2 obj;
+};
+struct Shell2 {
+  R w;
+  SymbolicObj2 obj;
+};
+struct EmbedBoxedObj2 {
+  BoxedField2 boxed;
+};
 
-struct Node2 : std::variant<RectR, Circle, PolygonR, Complement2, UnionR2, DifferenceR2,
-                            IntersectR2, Translate2, Scale2, Rotate2, Outset2, Shell2,
-                            EmbedBoxedObj2> {
+struct Node2
+    : std::variant<RectR, Circle, PolygonR, Complement2, UnionR2, DifferenceR2, IntersectR2,
+                   Translate2, Scale2, Rotate2, Outset2, Shell2, EmbedBoxedObj2> {
   using variant::variant;
 };
 
 // 3D alternatives.
-struct Rect3R { R r; R3 lo; R3 hi; };
-struct Sphere { R r; };
-struct Cylinder { R h; R r1; R r2; };
-struct Complement3 { SymbolicObj3 obj; };
-struct UnionR3 { R r; std::vector<SymbolicObj3> objs; };
-struct DifferenceR3 { R r; std::vector<SymbolicObj3> objs; };
-struct IntersectR3 { R r; std::vector<SymbolicObj3> objs; };
-struct Translate3 { R3 offset; SymbolicObj3 obj; };
-struct Scale3 { R3 factors; SymbolicObj3 obj; };
-struct Rotate3 { R3 angles; SymbolicObj3 obj; };
-struct Rotate3V { R angle; R3 axis; SymbolicObj3 obj; };
-struct Outset3 { R d; SymbolicObj3 obj; };
-struct Shell3 { R w; SymbolicObj3 obj; };
-struct EmbedBoxedObj3 { BoxedField3 boxed; };
-struct ExtrudeR { R r; SymbolicObj2 profile; R h; };
-struct ExtrudeRotateR { R r; R twist; SymbolicObj2 profile; R h; };
+struct Rect3R {
+  R r;
+  R3 lo;
+  R3 hi;
+};
+struct Sphere {
+  R r;
+};
+struct Cylinder {
+  R h;
+  R r1;
+  R r2;
+};
+struct Complement3 {
+  SymbolicObj3 obj;
+};
+struct UnionR3 {
+  R r;
+  std::vector<SymbolicObj3> objs;
+};
+struct DifferenceR3 {
+  R r;
+  std::vector<SymbolicObj3> objs;
+};
+struct IntersectR3 {
+  R r;
+  std::vector<SymbolicObj3> objs;
+};
+struct Translate3 {
+  R3 offset;
+  SymbolicObj3 obj;
+};
+struct Scale3 {
+  R3 factors;
+  SymbolicObj3 obj;
+};
+struct Rotate3 {
+  R3 angles;
+  SymbolicObj3 obj;
+};
+struct Rotate3V {
+  R angle;
+  R3 axis;
+  SymbolicObj3 obj;
+};
+struct Outset3 {
+  R d;
+  SymbolicObj3 obj;
+};
+struct Shell3 {
+  R w;
+  SymbolicObj3 obj;
+};
+struct EmbedBoxedObj3 {
+  BoxedField3 boxed;
+};
+struct ExtrudeR {
+  R r;
+  SymbolicObj2 profile;
+  R h;
+};
+struct ExtrudeRotateR {
+  R r;
+  R twist;
+  SymbolicObj2 profile;
+  R h;
+};
 struct ExtrudeRM {
   R r;
   std::optional<FnRR> twist;       // degrees at height z
@@ -212,12 +299,15 @@ struct RotateExtrude {
   Either<R, FnRR> rotate;
   SymbolicObj2 profile;
 };
-struct ExtrudeOnEdgeOf { SymbolicObj2 profile; SymbolicObj2 path; };
+struct ExtrudeOnEdgeOf {
+  SymbolicObj2 profile;
+  SymbolicObj2 path;
+};
 
-struct Node3 : std::variant<Rect3R, Sphere, Cylinder, Complement3, UnionR3, DifferenceR3,
-                            IntersectR3, Translate3, Scale3, Rotate3, Rotate3V, Outset3,
-                            Shell3, EmbedBoxedObj3, ExtrudeR, ExtrudeRotateR, ExtrudeRM,
-                            RotateExtrude, ExtrudeOnEdgeOf> {
+struct Node3
+    : std::variant<Rect3R, Sphere, Cylinder, Complement3, UnionR3, DifferenceR3, IntersectR3,
+                   Translate3, Scale3, Rotate3, Rotate3V, Outset3, Shell3, EmbedBoxedObj3, ExtrudeR,
+                   ExtrudeRotateR, ExtrudeRM, RotateExtrude, ExtrudeOnEdgeOf> {
   using variant::variant;
 };
 
@@ -247,11 +337,17 @@ decltype(auto) visit(F&& f, const SymbolicObj3& o) {
 // ---- Discrete geometry --------------------------------------------------
 
 using Polyline = std::vector<R2>;
-struct Triangle { R3 a, b, c; };
+struct Triangle {
+  R3 a, b, c;
+};
 using TriangleMesh = std::vector<Triangle>;
-struct NormedTriangle { std::pair<R3, R3> a, b, c; };  // (point, unit normal)
+struct NormedTriangle {
+  std::pair<R3, R3> a, b, c;
+};  // (point, unit normal)
 using NormedTriangleMesh = std::vector<NormedTriangle>;
-struct Triangle2 { R2 a, b, c; };
+struct Triangle2 {
+  R2 a, b, c;
+};
 
 // ---- Text forms ---------------------------------------------------------
 

@@ -1,18 +1,118 @@
 // Rounded extrema and the distance tests that field functions and meshing use.
 #pragma once
 
+#include <cmath>
 #include <span>
 
 #include "sorvane/definitions.hpp"
 
 namespace sorvane {
 
+// Rounded maximum and minimum of two values within the rounding radius r.
 R rmax(R r, R x, R y);
 R rmin(R r, R x, R y);
+// Rounded extrema of a list, blending only its two most extreme values.
 // Throw sorvane::Error on an empty list.
 R rmaximum(R r, std::span<const R> xs);
 R rminimum(R r, std::span<const R> xs);
+// Distance from p to the segment; a segment of zero length measures from its end.
 R distFromLineSeg(R2 p, std::pair<R2, R2> seg);
+// True when the boxes come within r of each other (touching counts).
 bool box3sWithin(R r, const Bounds3& a, const Bounds3& b);
 
+namespace detail {
+
+inline constexpr R kQuarterPi = 0.7853981633974483;
+inline const R kSqrt2 = std::sqrt(2.0);
+
+// The plain extrema: a comparison with NaN fails, so max keeps a and min takes b.
+inline R plainMax(R a, R b) { return a <= b ? b : a; }
+inline R plainMin(R a, R b) { return a <= b ? a : b; }
+
+inline R rmaxK(R r, R x, R y) {
+  R d = x - y;
+  if (std::fabs(d) < r) {
+    R t = (d / r) / kSqrt2;
+    return (y - r * std::sin(kQuarterPi - std::asin(t))) + r;
+  }
+  return x <= y ? y : x;
+}
+
+inline R rminK(R r, R x, R y) {
+  R d = x - y;
+  if (std::fabs(d) < r) {
+    R t = (d / r) / kSqrt2;
+    return (y + r * std::sin(std::asin(t) + kQuarterPi)) - r;
+  }
+  return x <= y ? x : y;
+}
+
+// The two smallest values in the order a stable ascending sort gives them:
+// among equal values the earlier one comes first.
+struct LowTwo {
+  R s1, s2;
+  void init(R a, R b) {
+    if (b < a) {
+      s1 = b;
+      s2 = a;
+    } else {
+      s1 = a;
+      s2 = b;
+    }
+  }
+  void add(R v) {
+    if (v < s1) {
+      s2 = s1;
+      s1 = v;
+    } else if (v < s2) {
+      s2 = v;
+    }
+  }
+};
+
+// The two largest values in stable descending order.
+struct HighTwo {
+  R s1, s2;
+  void init(R a, R b) {
+    if (b > a) {
+      s1 = b;
+      s2 = a;
+    } else {
+      s1 = a;
+      s2 = b;
+    }
+  }
+  void add(R v) {
+    if (v > s1) {
+      s2 = s1;
+      s1 = v;
+    } else if (v > s2) {
+      s2 = v;
+    }
+  }
+};
+
+// A segment with its direction and length prepared once.
+struct Seg {
+  R2 a, b, u;
+  R len;
+  static Seg make(R2 a, R2 b) {
+    R2 v = b - a;
+    R len = std::sqrt(v.x * v.x + v.y * v.y);
+    return {a, b, (1 / len) * v, len};
+  }
+  R dist(R2 p) const {
+    // A zero-length segment has no direction; its distance is that to its end.
+    if (len == 0) return norm(p - a);
+    R d = u.x * (p.x - a.x) + u.y * (p.y - a.y);
+    if (d < 0) return norm(p - a);
+    if (d > len) return norm(p - b);
+    return norm(R2{p.x - (a.x + d * u.x), p.y - (a.y + d * u.y)});
+  }
+};
+
+[[noreturn]] void throwEmptyRminimum();
+[[noreturn]] void throwEmptyRmaximum();
+
+}  // namespace detail
 }  // namespace sorvane

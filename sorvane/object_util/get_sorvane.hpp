@@ -5,6 +5,12 @@
 
 namespace sorvane {
 
+// The field of an object: negative inside, positive outside. Everything that
+// does not depend on the point is prepared here; evaluation allocates nothing
+// and may run on many threads at once. evalBatch on a row of points gives the
+// same values bit for bit and is the faster path.
+// Building fails only for a tree holding ExtrudeRotateR, or one deeper than
+// 2000 levels; empty member lists and bad sweep angles fail on evaluation.
 Field2 getSorvane2(const SymbolicObj2& obj);
 Field3 getSorvane3(const SymbolicObj3& obj);
 

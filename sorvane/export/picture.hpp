@@ -1,0 +1,47 @@
+// Colours, RGBA pictures and the tagged picture that the PNG road encodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace sorvane {
+
+// Four 8-bit channels: red, green, blue, alpha.
+struct Colour {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// Width x height pixels; pixel (x, y), x from the left and y from the top, at bytes
+// 4 * (y * width + x) ... + 3 in the order red, green, blue, alpha.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> data;
+
+  Colour pixel(int x, int y) const {
+    const std::size_t at = 4 * (static_cast<std::size_t>(y) * width + x);
+    return {data[at], data[at + 1], data[at + 2], data[at + 3]};
+  }
+};
+
+// The side in pixels of every picture the library renders, and its buffer size.
+inline constexpr int pictureSide = 150;
+inline constexpr int pictureByteCount = pictureSide * pictureSide * 4;
+static_assert(pictureByteCount == 90000);
+
+// The 8-bit RGBA pixel format, the only one that occurs.
+struct ImageRGBA8 {
+  Picture picture;
+};
+
+// A picture tagged with its pixel format.
+using PictureVariant = std::variant<ImageRGBA8>;
+
+// Tags a picture as 8-bit RGBA; the buffer is moved, not copied.
+inline PictureVariant dynamicImage(Picture picture) { return ImageRGBA8{std::move(picture)}; }
+
+}  // namespace sorvane

@@ -1,0 +1,228 @@
+// Building blocks of built field functions: node types, batch evaluation, build context.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "sorvane/definitions.hpp"
+#include "sorvane/math_util.hpp"
+
+namespace sorvane::detail {
+
+template <class P>
+using Impl = typename FieldHandle<P>::Impl;
+template <class P>
+using ImplPtr = std::shared_ptr<const Impl<P>>;
+
+// Points per block of batch evaluation: blocks live on the stack.
+inline constexpr std::size_t kChunk = 64;
+// Nodes deeper than this evaluate batches point by point, which bounds the
+// stack that nested block buffers take.
+inline constexpr int kMaxBatchDepth = 48;
+// Deeper trees are refused rather than overflowing the stack.
+inline constexpr int kMaxTreeDepth = 2000;
+
+// A node of a built field; depth counts the nodes on its longest path down.
+template <class P>
+struct FieldNode : Impl<P> {
+  int depth = 1;
+};
+
+template <class P>
+int depthOf(const Impl<P>* f) {
+  auto* n = dynamic_cast<const FieldNode<P>*>(f);
+  return n ? n->depth : 1;
+}
+
+// A sub-field held by a node: ownership plus a plain pointer for the hot path.
+template <class P>
+struct Child {
+  ImplPtr<P> own;
+  const Impl<P>* f = nullptr;
+  Child() = default;
+  explicit Child(ImplPtr<P> p) : own(std::move(p)), f(own.get()) {}
+  R operator()(P p) const { return f->eval(p); }
+};
+
+// Batch evaluation in stack blocks through the derived node's evalChunk(ps, out, m).
+template <class P, class D>
+struct BatchNode : FieldNode<P> {
+  void evalBatch(const P* ps, R* out, std::size_t n) const final {
+    const D& self = static_cast<const D&>(*this);
+    if (this->depth > kMaxBatchDepth) {
+      for (std::size_t i = 0; i < n; ++i) out[i] = self.D::eval(ps[i]);
+      return;
+    }
+    for (std::size_t off = 0; off < n; off += kChunk)
+      self.evalChunk(ps + off, out + off, std::min(kChunk, n - off));
+  }
+};
+
+// A leaf whose value is op(p).
+template <class P, class Op>
+struct Leaf final : BatchNode<P, Leaf<P, Op>> {
+  explicit Leaf(Op o) : op(o) {}
+  R eval(P p) const override { return op(p); }
+  void evalChunk(const P* ps, R* out, std::size_t m) const {
+    for (std::size_t i = 0; i < m; ++i) out[i] = op(ps[i]);
+  }
+  Op op;
+};
+
+// One sub-field: op.value(child(op.point(p)), p).
+template <class P, class CP, class Op>
+struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
+  Unary(Op o, ImplPtr<CP> c) : op(o), child(std::move(c)) {
+    this->depth = depthOf<CP>(child.f) + 1;
+  }
+  R eval(P p) const override { return op.value(child(op.point(p)), p); }
+  void evalChunk(const P* ps, R* out, std::size_t m) const {
+    CP tmp[kChunk];
+    for (std::size_t i = 0; i < m; ++i) tmp[i] = op.point(ps[i]);
+    child.f->evalBatch(tmp, out, m);
+    for (std::size_t i = 0; i < m; ++i) out[i] = op.value(out[i], ps[i]);
+  }
+  Op op;
+  Child<CP> child;
+};
+
+// Fails at every evaluation: objects whose field has no value anywhere.
+template <class P>
+struct Failing final : FieldNode<P> {
+  explicit Failing(std::string m) : message(std::move(m)) {}
+  R eval(P) const override { throw Error(message); }
+  std::string message;
+};
+
+// The caller's own field, shared rather than wrapped: the pointer aliases the
+// handle's implementation and keeps a copy of the handle alive.
+template <class P>
+ImplPtr<P> embedded(const FieldHandle<P>& g) {
+  auto keep = std::make_shared<const FieldHandle<P>>(g);
+  return ImplPtr<P>(keep, keep->impl());
+}
+
+enum class Combine { kMin, kMax };
+
+// A member list of two or more: running extrema when sharp, else the rounded
+// extrema of the two most extreme values. With kNegRest every member after the
+// first enters negated (a difference).
+template <class P, Combine kOp, bool kRounded, bool kNegRest>
+struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded, kNegRest>> {
+  ListNode(R radius, std::vector<ImplPtr<P>> ms) : r(radius) {
+    int d = 0;
+    for (auto& m : ms) {
+      members.emplace_back(std::move(m));
+      d = std::max(d, depthOf<P>(members.back().f));
+    }
+    this->depth = d + 1;
+  }
+
+  static R member(R v) {
+    if constexpr (kNegRest) return -v;
+    return v;
+  }
+  static R step(R m, R v) {
+    if constexpr (kOp == Combine::kMin) return plainMin(m, v);
+    return plainMax(m, v);
+  }
+  R blend(R x, R y) const {
+    if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
+    return rmaxK(r, x, y);
+  }
+  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+
+  R eval(P p) const override {
+    const std::size_t n = members.size();
+    R a = members[0](p);
+    if constexpr (!kRounded) {
+      for (std::size_t i = 1; i < n; ++i) a = step(a, member(members[i](p)));
+      return a;
+    } else {
+      R b = member(members[1](p));
+      if (n == 2) return blend(a, b);
+      Two two;
+      two.init(a, b);
+      for (std::size_t i = 2; i < n; ++i) two.add(member(members[i](p)));
+      return blend(two.s1, two.s2);
+    }
+  }
+
+  void evalChunk(const P* ps, R* out, std::size_t m) const {
+    const std::size_t n = members.size();
+    R tmp[kChunk];
+    members[0].f->evalBatch(ps, out, m);
+    if constexpr (!kRounded) {
+      for (std::size_t k = 1; k < n; ++k) {
+        members[k].f->evalBatch(ps, tmp, m);
+        for (std::size_t i = 0; i < m; ++i) out[i] = step(out[i], member(tmp[i]));
+      }
+    } else {
+      members[1].f->evalBatch(ps, tmp, m);
+      if (n == 2) {
+        for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], member(tmp[i]));
+        return;
+      }
+      R second[kChunk];
+      for (std::size_t i = 0; i < m; ++i) {
+        Two two;
+        two.init(out[i], member(tmp[i]));
+        out[i] = two.s1;
+        second[i] = two.s2;
+      }
+      for (std::size_t k = 2; k < n; ++k) {
+        members[k].f->evalBatch(ps, tmp, m);
+        for (std::size_t i = 0; i < m; ++i) {
+          Two two{out[i], second[i]};
+          two.add(member(tmp[i]));
+          out[i] = two.s1;
+          second[i] = two.s2;
+        }
+      }
+      for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], second[i]);
+    }
+  }
+
+  R r;
+  std::vector<Child<P>> members;
+};
+
+// The field of a member list: the error for an empty one, the member itself
+// for one (every form returns a lone value unchanged), else a list node.
+template <class P, Combine kOp, bool kNegRest>
+ImplPtr<P> makeList(R r, std::vector<ImplPtr<P>> ms, const char* emptySharp,
+                    const char* emptyRounded) {
+  const bool sharp = r == 0;
+  if (ms.empty()) return std::make_shared<const Failing<P>>(sharp ? emptySharp : emptyRounded);
+  if (ms.size() == 1) return std::move(ms[0]);
+  if (sharp) return std::make_shared<const ListNode<P, kOp, false, kNegRest>>(r, std::move(ms));
+  return std::make_shared<const ListNode<P, kOp, true, kNegRest>>(r, std::move(ms));
+}
+
+// Shares the fields of shared subtrees within one build and bounds the depth.
+struct BuildContext {
+  std::unordered_map<const Node2*, ImplPtr<R2>> built2;
+  std::unordered_map<const Node3*, ImplPtr<R3>> built3;
+  int depth = 0;
+};
+
+struct DepthGuard {
+  explicit DepthGuard(int& d) : depth(d) {
+    if (++depth > kMaxTreeDepth) {
+      --depth;
+      throw Error("object tree deeper than " + std::to_string(kMaxTreeDepth) + " levels");
+    }
+  }
+  ~DepthGuard() { --depth; }
+  int& depth;
+};
+
+ImplPtr<R2> buildField2(const SymbolicObj2& obj, BuildContext& ctx);
+ImplPtr<R3> buildField3(const SymbolicObj3& obj, BuildContext& ctx);
+
+}  // namespace sorvane::detail

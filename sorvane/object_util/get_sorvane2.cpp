@@ -1,0 +1,177 @@
+// Field functions of 2D objects: each tree node becomes a prepared field node.
+#include <cmath>
+
+#include "sorvane/object_util/field_node.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
+
+namespace sorvane {
+namespace detail {
+namespace {
+
+template <bool kRounded>
+struct RectOp {
+  R r, x1, y1, hx, hy;
+  R operator()(R2 p) const {
+    R tx = std::fabs((p.x - hx) - x1) - hx;
+    R ty = std::fabs((p.y - hy) - y1) - hy;
+    if constexpr (kRounded) return rmaxK(r, tx, ty);
+    return plainMax(tx, ty);
+  }
+};
+
+struct CircleOp {
+  R r;
+  R operator()(R2 p) const { return std::sqrt(p.x * p.x + p.y * p.y) - r; }
+};
+
+struct ComplementOp {
+  R2 point(R2 p) const { return p; }
+  R value(R f, R2) const { return -f; }
+};
+
+struct TranslateOp {
+  R2 v;
+  R2 point(R2 p) const { return {p.x - v.x, p.y - v.y}; }
+  R value(R f, R2) const { return f; }
+};
+
+struct ScaleOp {
+  R2 s;
+  R factor;  // |larger of the two factors|
+  R2 point(R2 p) const { return {p.x / s.x, p.y / s.y}; }
+  R value(R f, R2) const { return factor * f; }
+};
+
+struct RotateOp {
+  R s, c;
+  R2 point(R2 p) const { return {p.x * c + p.y * s, p.y * c - p.x * s}; }
+  R value(R f, R2) const { return f; }
+};
+
+struct OutsetOp {
+  R d;
+  R2 point(R2 p) const { return p; }
+  R value(R f, R2) const { return f - d; }
+};
+
+struct ShellOp {
+  R half;
+  R2 point(R2 p) const { return p; }
+  R value(R f, R2) const { return std::fabs(f) - half; }
+};
+
+// Distance to the outline, negated inside. Inside is decided by the
+// half-open crossing rule: an edge counts when exactly one of its ends lies
+// strictly above the point's height, so an outline that touches that height
+// at a vertex without crossing it counts twice or not at all.
+struct Polygon final : FieldNode<R2> {
+  explicit Polygon(const std::vector<R2>& pts) {
+    const std::size_t n = pts.size();
+    edges.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
+  }
+  R eval(R2 p) const override {
+    R d = edges[0].dist(p);
+    for (std::size_t i = 1; i < edges.size(); ++i) d = plainMin(d, edges[i].dist(p));
+    int right = 0, left = 0;
+    for (const Seg& e : edges) {
+      R a = e.b.y - p.y;
+      R b = e.a.y - p.y;
+      if ((a > 0) == (b > 0)) continue;
+      R u2 = e.b.x - p.x;
+      R u1 = e.a.x - p.x;
+      R c = u2 - (a * (u2 - u1)) / (a - b);
+      right += c > 0;
+      left += c < 0;
+    }
+    return (right % 2 == 1 && left % 2 == 1) ? -d : d;
+  }
+  std::vector<Seg> edges;
+};
+
+template <class Op>
+ImplPtr<R2> leaf(Op op) {
+  return std::make_shared<const Leaf<R2, Op>>(op);
+}
+template <class Op>
+ImplPtr<R2> unary(Op op, ImplPtr<R2> child) {
+  return std::make_shared<const Unary<R2, R2, Op>>(op, std::move(child));
+}
+
+std::vector<ImplPtr<R2>> buildAll(const std::vector<SymbolicObj2>& objs, BuildContext& ctx) {
+  std::vector<ImplPtr<R2>> fs;
+  fs.reserve(objs.size());
+  for (const auto& o : objs) fs.push_back(buildField2(o, ctx));
+  return fs;
+}
+
+struct Builder2 {
+  BuildContext& ctx;
+
+  ImplPtr<R2> operator()(const RectR& o) const {
+    R dx = o.hi.x - o.lo.x, dy = o.hi.y - o.lo.y;
+    if (o.r == 0) return leaf(RectOp<false>{o.r, o.lo.x, o.lo.y, dx / 2, dy / 2});
+    return leaf(RectOp<true>{o.r, o.lo.x, o.lo.y, dx / 2, dy / 2});
+  }
+  ImplPtr<R2> operator()(const Circle& o) const { return leaf(CircleOp{o.r}); }
+  ImplPtr<R2> operator()(const PolygonR& o) const {
+    if (o.points.empty()) return std::make_shared<const Failing<R2>>("minimum: empty list");
+    return std::make_shared<const Polygon>(o.points);
+  }
+  ImplPtr<R2> operator()(const Complement2& o) const {
+    return unary(ComplementOp{}, buildField2(o.obj, ctx));
+  }
+  ImplPtr<R2> operator()(const UnionR2& o) const {
+    return makeList<R2, Combine::kMin, false>(o.r, buildAll(o.objs, ctx), "minimum: empty list",
+                                              "rminimum: empty list");
+  }
+  ImplPtr<R2> operator()(const DifferenceR2& o) const {
+    return makeList<R2, Combine::kMax, true>(o.r, buildAll(o.objs, ctx), "difference: empty list",
+                                             "rmaximum: empty list");
+  }
+  ImplPtr<R2> operator()(const IntersectR2& o) const {
+    return makeList<R2, Combine::kMax, false>(o.r, buildAll(o.objs, ctx), "maximum: empty list",
+                                              "rmaximum: empty list");
+  }
+  ImplPtr<R2> operator()(const Translate2& o) const {
+    return unary(TranslateOp{o.offset}, buildField2(o.obj, ctx));
+  }
+  ImplPtr<R2> operator()(const Scale2& o) const {
+    R m = plainMax(o.factors.x, o.factors.y);
+    return unary(ScaleOp{o.factors, std::fabs(m)}, buildField2(o.obj, ctx));
+  }
+  ImplPtr<R2> operator()(const Rotate2& o) const {
+    return unary(RotateOp{std::sin(o.angle), std::cos(o.angle)}, buildField2(o.obj, ctx));
+  }
+  ImplPtr<R2> operator()(const Outset2& o) const {
+    return unary(OutsetOp{o.d}, buildField2(o.obj, ctx));
+  }
+  ImplPtr<R2> operator()(const Shell2& o) const {
+    return unary(ShellOp{o.w / 2}, buildField2(o.obj, ctx));
+  }
+  ImplPtr<R2> operator()(const EmbedBoxedObj2& o) const {
+    const Field2& g = o.boxed.first;
+    if (!g) return std::make_shared<const Failing<R2>>("EmbedBoxedObj2: no field function");
+    return embedded(g);
+  }
+};
+
+}  // namespace
+
+ImplPtr<R2> buildField2(const SymbolicObj2& obj, BuildContext& ctx) {
+  DepthGuard guard(ctx.depth);
+  const Node2* key = &obj.node();
+  if (auto it = ctx.built2.find(key); it != ctx.built2.end()) return it->second;
+  ImplPtr<R2> f = visit(Builder2{ctx}, obj);
+  ctx.built2.emplace(key, f);
+  return f;
+}
+
+}  // namespace detail
+
+Field2 getSorvane2(const SymbolicObj2& obj) {
+  detail::BuildContext ctx;
+  return Field2(detail::buildField2(obj, ctx));
+}
+
+}  // namespace sorvane

@@ -1,0 +1,382 @@
+// Field functions of 3D objects: each tree node becomes a prepared field node.
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "sorvane/object_util/field_node.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
+
+namespace sorvane {
+namespace detail {
+namespace {
+
+constexpr R kDeg = 0.017453292519943295;  // radians per degree
+constexpr R kTwoPi = 6.283185307179586;
+constexpr R kPi = 3.141592653589793;
+constexpr R kThird = 0.3333333333333333;
+// Sweeps winding more often than this are refused: every evaluation visits
+// every turn, so a huge angle would stall the meshers.
+constexpr R kMaxTurns = 10000;
+
+template <bool kRounded>
+struct Rect3Op {
+  R r, x1, y1, z1, hx, hy, hz;
+  R operator()(R3 p) const {
+    R tx = std::fabs((p.x - hx) - x1) - hx;
+    R ty = std::fabs((p.y - hy) - y1) - hy;
+    R tz = std::fabs((p.z - hz) - z1) - hz;
+    HighTwo two;
+    two.init(tx, ty);
+    two.add(tz);
+    if constexpr (kRounded) return rmaxK(r, two.s1, two.s2);
+    return plainMax(two.s1, two.s2);
+  }
+};
+
+struct SphereOp {
+  R r;
+  R operator()(R3 p) const { return std::sqrt((p.x * p.x + p.y * p.y) + p.z * p.z) - r; }
+};
+
+struct CylinderOp {
+  R kz, r1, cosTheta, hh;
+  R operator()(R3 p) const {
+    R radial = (std::sqrt(p.x * p.x + p.y * p.y) - (kz * p.z + r1)) * cosTheta;
+    R axial = std::fabs(p.z - hh) - hh;
+    return plainMax(radial, axial);
+  }
+};
+
+struct ComplementOp {
+  R3 point(R3 p) const { return p; }
+  R value(R f, R3) const { return -f; }
+};
+
+struct TranslateOp {
+  R3 v;
+  R3 point(R3 p) const { return {p.x - v.x, p.y - v.y, p.z - v.z}; }
+  R value(R f, R3) const { return f; }
+};
+
+struct ScaleOp {
+  R3 s;
+  R factor;
+  R3 point(R3 p) const { return {p.x / s.x, p.y / s.y, p.z / s.z}; }
+  R value(R f, R3) const { return factor * f; }
+};
+
+struct Rotate3Op {
+  R sa, ca, sb, cb, sc, cc;
+  R3 point(R3 p) const {
+    R y1 = p.y * ca + p.z * sa;
+    R z1 = p.z * ca - p.y * sa;
+    R x2 = p.x * cb - z1 * sb;
+    R z2 = z1 * cb + p.x * sb;
+    R x3 = x2 * cc + y1 * sc;
+    R y3 = y1 * cc - x2 * sc;
+    return {x3, y3, z2};
+  }
+  R value(R f, R3) const { return f; }
+};
+
+// Rodrigues' rotation by -angle about the unit axis n.
+struct Rotate3VOp {
+  R c, s, t;
+  R3 n;
+  R3 point(R3 p) const {
+    R kn = (n.x * (t * p.x) + n.y * (t * p.y)) + n.z * (t * p.z);
+    R x = (c * p.x + (-(s * (n.y * p.z - n.z * p.y)))) + kn * n.x;
+    R y = (c * p.y + (-(s * (n.z * p.x - n.x * p.z)))) + kn * n.y;
+    R z = (c * p.z + (-(s * (n.x * p.y - n.y * p.x)))) + kn * n.z;
+    return {x, y, z};
+  }
+  R value(R f, R3) const { return f; }
+};
+
+struct OutsetOp {
+  R d;
+  R3 point(R3 p) const { return p; }
+  R value(R f, R3) const { return f - d; }
+};
+
+struct ShellOp {
+  R half;
+  R3 point(R3 p) const { return p; }
+  R value(R f, R3) const { return std::fabs(f) - half; }
+};
+
+template <bool kRounded>
+struct ExtrudeOp {
+  R r, hh;
+  R2 point(R3 p) const { return {p.x, p.y}; }
+  R value(R f, R3 p) const {
+    R cap = std::fabs(p.z - hh) - hh;
+    if constexpr (kRounded) return rmaxK(r, f, cap);
+    return plainMax(f, cap);
+  }
+};
+
+// The profile's field at (path's field at (x, y), z).
+struct EdgeSweep final : BatchNode<R3, EdgeSweep> {
+  EdgeSweep(ImplPtr<R2> a, ImplPtr<R2> b) : profile(std::move(a)), path(std::move(b)) {
+    this->depth = std::max(depthOf<R2>(profile.f), depthOf<R2>(path.f)) + 1;
+  }
+  R eval(R3 p) const override { return profile({path({p.x, p.y}), p.z}); }
+  void evalChunk(const R3* ps, R* out, std::size_t m) const {
+    R2 q[kChunk];
+    for (std::size_t i = 0; i < m; ++i) q[i] = {ps[i].x, ps[i].y};
+    path.f->evalBatch(q, out, m);
+    for (std::size_t i = 0; i < m; ++i) q[i] = {out[i], ps[i].z};
+    profile.f->evalBatch(q, out, m);
+  }
+  Child<R2> profile, path;
+};
+
+// A straight extrusion whose section moves, scales and turns with z.
+struct VariableExtrude final : FieldNode<R3> {
+  VariableExtrude(const ExtrudeRM& o, ImplPtr<R2> f)
+      : r(o.r),
+        twist(o.twist),
+        scale(o.scale),
+        translate(o.translate),
+        height(o.height),
+        profile(std::move(f)) {
+    this->depth = depthOf<R2>(profile.f) + 1;
+  }
+  R eval(R3 p) const override {
+    R x = p.x, y = p.y;
+    if (translate) {
+      R2 o = (*translate)(p.z);
+      x = p.x - o.x;
+      y = p.y - o.y;
+    }
+    if (scale) {
+      R m = (*scale)(p.z);
+      x = x / m;
+      y = y / m;
+    }
+    // Without a twist the turn is by -0.0, which still acts on zeros and NaN.
+    R ca = 1, sa = -0.0;
+    if (twist) {
+      R a = -((*twist)(p.z) * kDeg);
+      ca = std::cos(a);
+      sa = std::sin(a);
+    }
+    R u = x * ca + y * sa;
+    R v = y * ca - x * sa;
+    R h = height.index() == 0 ? std::get<0>(height) : std::get<1>(height)({p.x, p.y});
+    R w = profile({u, v});
+    return rmaxK(r, w, std::fabs(p.z - h / 2) - h / 2);
+  }
+  R r;
+  std::optional<FnRR> twist, scale;
+  std::optional<FnRR2> translate;
+  Either<R, FnR2R> height;
+  Child<R2> profile;
+};
+
+// A sweep of the profile about the z axis, the smallest value over every
+// turn that reaches the point's direction.
+struct Sweep final : FieldNode<R3> {
+  Sweep(const RotateExtrude& o, ImplPtr<R2> f)
+      : total(o.totalAngle * kDeg),
+        capped(o.cap.has_value()),
+        cap(o.cap.value_or(0)),
+        translate(o.translate),
+        rotate(o.rotate),
+        turned(!(o.rotate.index() == 0 && std::get<0>(o.rotate) == 0)),
+        profile(std::move(f)) {
+    this->depth = depthOf<R2>(profile.f) + 1;
+    half = total / 2;
+    if (capped) lastTurn = static_cast<std::int64_t>(std::ceil(total / kTwoPi)) + 1;
+  }
+
+  // The value for one turn n at the point's radius, height and direction.
+  R turn(std::int64_t n, R rho, R z, R phi) const {
+    R phin = static_cast<R>(n) * kTwoPi + phi;
+    R rs, zs;
+    if (translate.index() == 0) {
+      R2 t = std::get<0>(translate);
+      rs = (t.x * phin) / total;
+      zs = (t.y * phin) / total;
+    } else {
+      R2 t = std::get<1>(translate)(phin / kDeg);
+      rs = t.x;
+      zs = t.y;
+    }
+    R q1 = rho - rs, q2 = z - zs;
+    if (turned) {
+      R angle = rotate.index() == 0 ? (std::get<0>(rotate) * phin) / total
+                                    : std::get<1>(rotate)(phin / kDeg);
+      R beta = angle * kDeg;
+      R cb = std::cos(beta), sb = std::sin(beta);
+      R t1 = q1 * cb - q2 * sb;
+      R t2 = q2 * cb + q1 * sb;
+      q1 = t1;
+      q2 = t2;
+    }
+    R w = profile({q1, q2});
+    if (capped) return rmaxK(cap, std::fabs(phin - half) - half, w);
+    return w;
+  }
+
+  R eval(R3 p) const override {
+    R rho = std::sqrt(p.x * p.x + p.y * p.y);
+    R phi = std::atan2(p.y, p.x);
+    std::int64_t first = capped ? -1 : 0, last = lastTurn;
+    if (!capped) {
+      if (std::isnan(phi)) return phi;
+      R turns = std::floor((total - phi) / kTwoPi);
+      // Beyond the end of a short sweep no turn reaches the point. The first
+      // turn's value, raised to at least the angle past the end, is positive
+      // there and runs on continuously wherever the point is outside the profile.
+      if (turns < 0) return plainMax(turn(0, rho, p.z, phi), phi - total);
+      // Bounded above: the angle is checked when the node is built.
+      last = static_cast<std::int64_t>(turns);
+    }
+    R m = turn(first, rho, p.z, phi);
+    for (std::int64_t n = first + 1; n <= last; ++n) m = plainMin(m, turn(n, rho, p.z, phi));
+    return m;
+  }
+
+  R total, half;
+  bool capped;
+  R cap;
+  Either<R2, FnRR2> translate;
+  Either<R, FnRR> rotate;
+  bool turned;
+  std::int64_t lastTurn = 0;
+  Child<R2> profile;
+};
+
+ImplPtr<R3> makeSweep(const RotateExtrude& o, BuildContext& ctx) {
+  ImplPtr<R2> f = buildField2(o.profile, ctx);
+  R total = o.totalAngle * kDeg;
+  if (!std::isfinite(total))
+    return std::make_shared<const Failing<R3>>("RotateExtrude: total angle is not finite");
+  if (o.cap) {
+    R last = std::ceil(total / kTwoPi) + 1;
+    if (last > kMaxTurns)
+      return std::make_shared<const Failing<R3>>("RotateExtrude: total angle too large");
+    if (last < -1) return std::make_shared<const Failing<R3>>("minimum: empty list");
+  } else if ((total + kPi) / kTwoPi > kMaxTurns) {
+    return std::make_shared<const Failing<R3>>("RotateExtrude: total angle too large");
+  }
+  return std::make_shared<const Sweep>(o, std::move(f));
+}
+
+template <class Op>
+ImplPtr<R3> leaf(Op op) {
+  return std::make_shared<const Leaf<R3, Op>>(op);
+}
+template <class Op>
+ImplPtr<R3> unary(Op op, ImplPtr<R3> child) {
+  return std::make_shared<const Unary<R3, R3, Op>>(op, std::move(child));
+}
+
+std::vector<ImplPtr<R3>> buildAll(const std::vector<SymbolicObj3>& objs, BuildContext& ctx) {
+  std::vector<ImplPtr<R3>> fs;
+  fs.reserve(objs.size());
+  for (const auto& o : objs) fs.push_back(buildField3(o, ctx));
+  return fs;
+}
+
+struct Builder3 {
+  BuildContext& ctx;
+
+  ImplPtr<R3> operator()(const Rect3R& o) const {
+    R3 d = o.hi - o.lo;
+    R3 h{d.x / 2, d.y / 2, d.z / 2};
+    if (o.r > 0) return leaf(Rect3Op<true>{o.r, o.lo.x, o.lo.y, o.lo.z, h.x, h.y, h.z});
+    return leaf(Rect3Op<false>{o.r, o.lo.x, o.lo.y, o.lo.z, h.x, h.y, h.z});
+  }
+  ImplPtr<R3> operator()(const Sphere& o) const { return leaf(SphereOp{o.r}); }
+  ImplPtr<R3> operator()(const Cylinder& o) const {
+    R theta = std::atan2(o.r2 - o.r1, o.h);
+    return leaf(CylinderOp{(o.r2 - o.r1) / o.h, o.r1, std::cos(theta), o.h / 2});
+  }
+  ImplPtr<R3> operator()(const Complement3& o) const {
+    return unary(ComplementOp{}, buildField3(o.obj, ctx));
+  }
+  ImplPtr<R3> operator()(const UnionR3& o) const {
+    return makeList<R3, Combine::kMin, false>(o.r, buildAll(o.objs, ctx), "minimum: empty list",
+                                              "rminimum: empty list");
+  }
+  ImplPtr<R3> operator()(const DifferenceR3& o) const {
+    return makeList<R3, Combine::kMax, true>(o.r, buildAll(o.objs, ctx), "difference: empty list",
+                                             "rmaximum: empty list");
+  }
+  ImplPtr<R3> operator()(const IntersectR3& o) const {
+    return makeList<R3, Combine::kMax, false>(o.r, buildAll(o.objs, ctx), "maximum: empty list",
+                                              "rmaximum: empty list");
+  }
+  ImplPtr<R3> operator()(const Translate3& o) const {
+    return unary(TranslateOp{o.offset}, buildField3(o.obj, ctx));
+  }
+  ImplPtr<R3> operator()(const Scale3& o) const {
+    R3 s = o.factors;
+    R g = std::pow(std::fabs((s.x * s.y) * s.z), kThird);
+    return unary(ScaleOp{s, g}, buildField3(o.obj, ctx));
+  }
+  ImplPtr<R3> operator()(const Rotate3& o) const {
+    R3 a = o.angles;
+    return unary(Rotate3Op{std::sin(a.x), std::cos(a.x), std::sin(a.y), std::cos(a.y),
+                           std::sin(a.z), std::cos(a.z)},
+                 buildField3(o.obj, ctx));
+  }
+  ImplPtr<R3> operator()(const Rotate3V& o) const {
+    R c = std::cos(o.angle);
+    R3 n = (1 / std::sqrt(dot(o.axis, o.axis))) * o.axis;
+    return unary(Rotate3VOp{c, std::sin(o.angle), 1 - c, n}, buildField3(o.obj, ctx));
+  }
+  ImplPtr<R3> operator()(const Outset3& o) const {
+    return unary(OutsetOp{o.d}, buildField3(o.obj, ctx));
+  }
+  ImplPtr<R3> operator()(const Shell3& o) const {
+    return unary(ShellOp{o.w / 2}, buildField3(o.obj, ctx));
+  }
+  ImplPtr<R3> operator()(const EmbedBoxedObj3& o) const {
+    const Field3& g = o.boxed.first;
+    if (!g) return std::make_shared<const Failing<R3>>("EmbedBoxedObj3: no field function");
+    return embedded(g);
+  }
+  ImplPtr<R3> operator()(const ExtrudeR& o) const {
+    ImplPtr<R2> f = buildField2(o.profile, ctx);
+    if (o.r > 0)
+      return std::make_shared<const Unary<R3, R2, ExtrudeOp<true>>>(ExtrudeOp<true>{o.r, o.h / 2},
+                                                                    std::move(f));
+    return std::make_shared<const Unary<R3, R2, ExtrudeOp<false>>>(ExtrudeOp<false>{o.r, o.h / 2},
+                                                                   std::move(f));
+  }
+  ImplPtr<R3> operator()(const ExtrudeRotateR&) const {
+    throw Error("ExtrudeRotateR unimplimented!");
+  }
+  ImplPtr<R3> operator()(const ExtrudeRM& o) const {
+    return std::make_shared<const VariableExtrude>(o, buildField2(o.profile, ctx));
+  }
+  ImplPtr<R3> operator()(const RotateExtrude& o) const { return makeSweep(o, ctx); }
+  ImplPtr<R3> operator()(const ExtrudeOnEdgeOf& o) const {
+    ImplPtr<R2> a = buildField2(o.profile, ctx);
+    return std::make_shared<const EdgeSweep>(std::move(a), buildField2(o.path, ctx));
+  }
+};
+
+}  // namespace
+
+ImplPtr<R3> buildField3(const SymbolicObj3& obj, BuildContext& ctx) {
+  DepthGuard guard(ctx.depth);
+  const Node3* key = &obj.node();
+  if (auto it = ctx.built3.find(key); it != ctx.built3.end()) return it->second;
+  ImplPtr<R3> f = visit(Builder3{ctx}, obj);
+  ctx.built3.emplace(key, f);
+  return f;
+}
+
+}  // namespace detail
+
+Field3 getSorvane3(const SymbolicObj3& obj) {
+  detail::BuildContext ctx;
+  return Field3(detail::buildField3(obj, ctx));
+}
+
+}  // namespace sorvane
