@@ -323,7 +323,7 @@ TEST(RunOpenscad, IncludeAndUse) {
   dir.write("bad.scad", "x = ;\n");
   dir.write("empty.scad", "// only a comment\n");
   dir.write("self.scad", "include <self.scad>;\n");
-  dir.write("shapes.scad", "ball(1); disc(2);\nsv = 5;\n");
+  dir.write("shapes.scad", "module both() { ball(1); disc(2); }\nboth();\nsv = 5;\n");
   const std::string root = dir.root();
   expectOutputs({
       {"include <lib/a.scad>;\necho(av); am();", "am\n1.0\nam\n"},
@@ -375,6 +375,9 @@ TEST(RunOpenscad, IncludeAndUse) {
   ScriptResult used = runWithShapes("use <shapes.scad>;\nball(3);\nx = sv;");
   EXPECT_EQ(showList(used.objs3), "[Sphere 3.0]");
   EXPECT_TRUE(used.objs2.empty());
+  ScriptResult called = runWithShapes("use <shapes.scad>;\nboth();");
+  EXPECT_EQ(showList(called.objs3), "[Sphere 1.0]");
+  EXPECT_EQ(showList(called.objs2), "[Circle 2.0]");
   EXPECT_EQ(show(used.vars.at("x")), "5.0");
 }
 
