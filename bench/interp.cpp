@@ -32,7 +32,8 @@ BENCHMARK(BM_Loop)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillis
 void BM_ModuleCalls(benchmark::State& state) {
   std::string n = std::to_string(state.range(0));
   runTimed(parse("module m(a, b = 2) { c = a * b; if (c < 0) echo(c); }\n"
-                 "for (i = [0 : " + n + " - 1]) m(i);"),
+                 "for (i = [0 : " +
+                 n + " - 1]) m(i);"),
            state);
 }
 BENCHMARK(BM_ModuleCalls)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -31,8 +31,9 @@ ScriptResult runScript(const std::vector<StatementI>& statements, const VarLooku
   InterpreterState state(initial, workingDirectory());
   runStatements(statements, state);
   ScriptResult result;
-  state.getVarLookup().forEach(
-      [&](const std::string& k, const OVal& v) { result.vars.emplace_hint(result.vars.end(), k, v); });
+  state.getVarLookup().forEach([&](const std::string& k, const OVal& v) {
+    result.vars.emplace_hint(result.vars.end(), k, v);
+  });
   auto [objs2, objs3, others] = divideObjs(state.getVals());
   result.objs2 = std::move(objs2);
   result.objs3 = std::move(objs3);

@@ -67,8 +67,7 @@ TEST(RunOpenscad, Scoping) {
       {"function add(a, b) = a + b; echo(add(1, 2), add(1)(2));", "3.03.0\n"},
       {"function k() = 7; echo(k(), k());", "7.07.0\n"},
       {"function k() = 7; echo(k(1));", "At 1: Can't apply arguments to Number\n"},
-      {"function p([a, b]) = a - b; echo(p([5, 2]), p(3));",
-       "At 1: Pattern match failed\n"},
+      {"function p([a, b]) = a - b; echo(p([5, 2]), p(3));", "At 1: Pattern match failed\n"},
       // for and if open no scope.
       {"for (i = [1:3]) { j = i * 2; } echo(i, j);", "3.06.0\n"},
       {"for ([a, b] = [[1, 2], [3, 4]]) echo(a + b); echo(a, b);", "3.0\n7.0\n3.04.0\n"},
@@ -307,8 +306,9 @@ ScriptResult runWithShapes(const std::string& text) {
 }
 
 TEST(RunOpenscad, ObjectListsAreNewestFirst) {
-  ScriptResult r = runWithShapes("ball(1);\ndisc(2);\nball(3);\nmodule two() { ball(4); ball(5); }\n"
-                                 "two();\nfor (i = [6:7]) disc(i);\nball(\"bad\");");
+  ScriptResult r = runWithShapes(
+      "ball(1);\ndisc(2);\nball(3);\nmodule two() { ball(4); ball(5); }\n"
+      "two();\nfor (i = [6:7]) disc(i);\nball(\"bad\");");
   EXPECT_EQ(showList(r.objs3), "[Sphere 5.0,Sphere 4.0,Sphere 3.0,Sphere 1.0]");
   EXPECT_EQ(showList(r.objs2), "[Circle 7.0,Circle 6.0,Circle 2.0]");
 }
@@ -331,8 +331,7 @@ TEST(RunOpenscad, IncludeAndUse) {
       {"include <lib/b.scad>;\necho(cv, bv);", "c ran\n3.04.0\n"},
       {"include <lib/../lib/sub/c.scad>;\necho(cv);", "c ran\n3.0\n"},
       {"use <lib/decl.scad>;\nmi();", "c ran\n3.0\n"},
-      {"include <lib/diag.scad>;\necho(\"after\");",
-       "At 3: Variable nope not in scope\nafter\n"},
+      {"include <lib/diag.scad>;\necho(\"after\");", "At 3: Variable nope not in scope\nafter\n"},
   });
   {
     std::string script = "include <" + root + "/lib/b.scad>;\necho(bv);";
@@ -350,8 +349,7 @@ TEST(RunOpenscad, IncludeAndUse) {
   for (const char* name : {"bad.scad", "empty.scad"}) {
     Ran r = runText(std::string("include <") + name + ">;\necho(\"after\");");
     EXPECT_EQ(r.failure, "");
-    EXPECT_EQ(r.out.rfind(std::string("Error parsing ") + name + ":(line ", 0), 0u)
-        << r.out;
+    EXPECT_EQ(r.out.rfind(std::string("Error parsing ") + name + ":(line ", 0), 0u) << r.out;
     ASSERT_GE(r.out.size(), 6u);
     EXPECT_EQ(r.out.substr(r.out.size() - 6), "after\n");
   }
@@ -363,8 +361,8 @@ TEST(RunOpenscad, IncludeAndUse) {
   // Each level joins "." (the file's own directory) to the path; nothing is normalised.
   std::string dots;
   for (int i = 0; i < kMaxIncludeDepth; ++i) dots += "./";
-  EXPECT_EQ(self.failure, "include and use nest deeper than 64 files at " + root + "/" + dots +
-                              "self.scad");
+  EXPECT_EQ(self.failure,
+            "include and use nest deeper than 64 files at " + root + "/" + dots + "self.scad");
   Ran directory = runText("include <lib>;");
   EXPECT_EQ(directory.failure.rfind("Can't open " + root + "/lib: ", 0), 0u) << directory.failure;
 

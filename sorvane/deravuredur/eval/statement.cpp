@@ -2,9 +2,9 @@
 // calls, the discard modifier, include and use, over the interpreter state.
 #include "sorvane/deravuredur/eval/statement.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -166,14 +166,14 @@ void runNewModule(const NewModule& n, InterpreterState& state) {
   std::shared_ptr<const ScriptModule> captured = std::move(mod);
   OVal module = oModule([captured](const std::vector<OVal>&) -> ArgParser<ModuleAction> {
     return sorvane::bind(userModuleArgParser(captured->params),
-                [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
-      return pure(ModuleAction([captured, pairs] {
-        InterpreterState s(captured->map, captured->dir);
-        for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
-        runStatements(captured->body, s);
-        return s.getVals();
-      }));
-    });
+                         [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
+                           return pure(ModuleAction([captured, pairs] {
+                             InterpreterState s(captured->map, captured->dir);
+                             for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
+                             runStatements(captured->body, s);
+                             return s.getVals();
+                           }));
+                         });
   });
   // Bound like the assignment of a literal: a name pattern always matches.
   state.bind(n.name, std::move(module));

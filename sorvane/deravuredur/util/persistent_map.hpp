@@ -161,10 +161,10 @@ class PersistentMap {
     if (!n) return make(std::move(key), std::move(value), nullptr, nullptr);
     int c = key->compare(*n->key);
     if (c == 0) return make(n->key, std::move(value), n->left, n->right);
-    if (c < 0) return balance(n->key, n->value, insertAt(n->left, std::move(key), std::move(value)),
-                              n->right);
-    return balance(n->key, n->value, n->left,
-                   insertAt(n->right, std::move(key), std::move(value)));
+    if (c < 0)
+      return balance(n->key, n->value, insertAt(n->left, std::move(key), std::move(value)),
+                     n->right);
+    return balance(n->key, n->value, n->left, insertAt(n->right, std::move(key), std::move(value)));
   }
 
   Ptr root_;

@@ -23,9 +23,8 @@ Pattern listP(std::vector<Pattern> ps) { return ListP{std::move(ps)}; }
 VarLookup baseMap() {
   VarLookup m;
   m.set("sub", oFunc([](const OVal& a) {
-          return oFunc([a](const OVal& b) {
-            return oNum(a.as<ONum>()->value - b.as<ONum>()->value);
-          });
+          return oFunc(
+              [a](const OVal& b) { return oNum(a.as<ONum>()->value - b.as<ONum>()->value); });
         }));
   m.set("pair", oFunc([](const OVal& a) {
           return oFunc([a](const OVal& b) { return oList({a, b}); });

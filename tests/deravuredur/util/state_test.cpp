@@ -1,9 +1,8 @@
 // Tests of the interpreter state, the persistent name map, path joining and the diagnostics.
 #include "sorvane/deravuredur/util/state.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,9 +36,12 @@ TEST(InterpreterState, PathJoin) {
     const char* joined;
   };
   const Case cases[] = {
-      {"/home/u", "a.scad", "/home/u/a.scad"}, {"/home/u/", "a.scad", "/home/u/a.scad"},
-      {"/home/u", "/etc/x.scad", "/etc/x.scad"}, {"", "a.scad", "a.scad"},
-      {"/home/u", "", "/home/u"},               {"/home/u", "../b/./c", "/home/u/../b/./c"},
+      {"/home/u", "a.scad", "/home/u/a.scad"},
+      {"/home/u/", "a.scad", "/home/u/a.scad"},
+      {"/home/u", "/etc/x.scad", "/etc/x.scad"},
+      {"", "a.scad", "a.scad"},
+      {"/home/u", "", "/home/u"},
+      {"/home/u", "../b/./c", "/home/u/../b/./c"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InterpreterState::pathJoin(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
