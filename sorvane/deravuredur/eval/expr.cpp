@@ -175,7 +175,7 @@ OVal applyArguments(OVal f, std::vector<OVal> xs) {
     }
     if (f.as<OList>()) {
       ErrorScan s = scanErrors(f);
-      if (s.pending) return f;
+      if (s.pending) return oPending(s.pending->message);
       if (s.message) return oError(*s.message);
     }
     if (!argsChecked) {

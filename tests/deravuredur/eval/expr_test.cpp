@@ -127,6 +127,9 @@ TEST(EvalExpr, PendingFailuresTravelUntilExamined) {
   EXPECT_EQ(eval(m, call(var("nothing"), {var("neg")})),
             "Execution Error:\nVariable nothing not in scope");
   EXPECT_EQ(eval(m, call(var("z"), {num(1)})), "Execution Error:\nCan't apply arguments to Number");
+  // A callee list holding a value of unknown kind is itself pending.
+  OVal listCallee = evalExpr(m, call(list({num(1), var("neg")}), {}));
+  EXPECT_TRUE(isPending(listCallee));
 }
 
 TEST(EvalExpr, FunctionValuesAreSafeOnManyThreads) {
