@@ -7,7 +7,9 @@
 #include <cstring>
 #include <tuple>
 
+#include "sorvane/deravuredur/default.hpp"
 #include "sorvane/deravuredur/eval/statement.hpp"
+#include "sorvane/deravuredur/parser/statements.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
 
 namespace sorvane {
@@ -29,12 +31,21 @@ ScriptResult runScript(const std::vector<StatementI>& statements, const VarLooku
   InterpreterState state(initial, workingDirectory());
   runStatements(statements, state);
   ScriptResult result;
-  state.getVarLookup().forEach(
-      [&](const std::string& k, const OVal& v) { result.vars.emplace_hint(result.vars.end(), k, v); });
+  state.getVarLookup().forEach([&](const std::string& k, const OVal& v) {
+    result.vars.emplace_hint(result.vars.end(), k, v);
+  });
   auto [objs2, objs3, others] = divideObjs(state.getVals());
   result.objs2 = std::move(objs2);
   result.objs3 = std::move(objs3);
   return result;
+}
+
+ScriptResult ScriptRun::operator()() const { return runScript(*statements_, defaultObjects()); }
+
+std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script) {
+  auto parsed = parseProgram(script);
+  if (ParseError* e = std::get_if<ParseError>(&parsed)) return std::move(*e);
+  return ScriptRun(std::move(std::get<std::vector<StatementI>>(parsed)));
 }
 
 }  // namespace sorvane

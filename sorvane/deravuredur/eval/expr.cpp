@@ -42,8 +42,8 @@ void appendNames(const Pattern& p, std::vector<std::string>& out) {
 // The values of `ps` against `items`, appended to `out`. `allowShort`: the
 // item list may end before the patterns do (only at the top of an assignment's
 // pattern, where the bindings simply stop).
-bool collectValues(const std::vector<Pattern>& ps, const std::vector<OVal>& items,
-                   bool allowShort, std::vector<OVal>& out) {
+bool collectValues(const std::vector<Pattern>& ps, const std::vector<OVal>& items, bool allowShort,
+                   std::vector<OVal>& out) {
   if (!allowShort && items.size() < ps.size()) return false;
   std::size_t n = std::min(ps.size(), items.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -88,7 +88,8 @@ OVal lambdaFrom(std::shared_ptr<const Lambda> lam, std::size_t k, std::vector<OV
       const OList* list = v.as<OList>();
       if (!list) return oError("Pattern match failed");
       std::vector<OVal> taken;
-      if (!collectValues(l->items, list->items, false, taken)) return oError("Pattern match failed");
+      if (!collectValues(l->items, list->items, false, taken))
+        return oError("Pattern match failed");
       next.insert(next.end(), taken.begin(), taken.end());
     } else {
       return oError("Pattern match failed");
@@ -174,7 +175,7 @@ OVal applyArguments(OVal f, std::vector<OVal> xs) {
     }
     if (f.as<OList>()) {
       ErrorScan s = scanErrors(f);
-      if (s.pending) return f;
+      if (s.pending) return oPending(s.pending->message);
       if (s.message) return oError(*s.message);
     }
     if (!argsChecked) {

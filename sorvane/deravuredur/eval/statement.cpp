@@ -2,17 +2,14 @@
 // calls, the discard modifier, include and use, over the interpreter state.
 #include "sorvane/deravuredur/eval/statement.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "sorvane/deravuredur/eval/expr.hpp"
-#if __has_include("sorvane/deravuredur/parser/statement.hpp")
-#include "sorvane/deravuredur/parser/statement.hpp"
-#define SORVANE_HAVE_PARSE_PROGRAM 1
-#endif
+#include "sorvane/deravuredur/parser/statements.hpp"
 #include "sorvane/deravuredur/utf8.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
 #include "sorvane/deravuredur/util/pending.hpp"
@@ -74,9 +71,6 @@ void runInclude(const Include& inc, InterpreterState& state) {
   std::string why;
   std::optional<std::string> text = readWholeFile(path, why);
   if (!text) throw Error("Can't open " + path + ": " + why);
-#ifndef SORVANE_HAVE_PARSE_PROGRAM
-  throw Error("no statement parser yet");
-#else
   auto parsed = parseProgram(*text);
   if (const ParseError* err = std::get_if<ParseError>(&parsed)) {
     writeLine("Error parsing " + inc.path + ":" + err->text());
@@ -91,7 +85,6 @@ void runInclude(const Include& inc, InterpreterState& state) {
   }
   state.setVarLookup(sub.getVarLookup());
   if (inc.isInclude) state.pushVals(sub.getVals());
-#endif
 }
 
 void runAssign(int line, const Assign& a, InterpreterState& state) {
@@ -171,17 +164,19 @@ void runNewModule(const NewModule& n, InterpreterState& state) {
   mod->map = state.getVarLookup();
   mod->dir = state.getPath();
   std::shared_ptr<const ScriptModule> captured = std::move(mod);
-  OVal module = oModule([captured](const std::vector<OVal>&) -> ArgParser<ModuleAction> {
-    return sorvane::bind(userModuleArgParser(captured->params),
-                [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
-      return pure(ModuleAction([captured, pairs] {
-        InterpreterState s(captured->map, captured->dir);
-        for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
-        runStatements(captured->body, s);
-        return s.getVals();
-      }));
-    });
-  });
+  // The grammar depends on the parameters alone, so one serves every call; its
+  // nodes past each argument are built as a call supplies the values.
+  ArgParser<ModuleAction> grammar = sorvane::bind(
+      userModuleArgParser(captured->params),
+      [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
+        return pure(ModuleAction([captured, pairs] {
+          InterpreterState s(captured->map, captured->dir);
+          for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
+          runStatements(captured->body, s);
+          return s.getVals();
+        }));
+      });
+  OVal module = oModule([grammar](const std::vector<OVal>&) { return grammar; });
   // Bound like the assignment of a literal: a name pattern always matches.
   state.bind(n.name, std::move(module));
 }

@@ -100,7 +100,7 @@ OVal applyFunction(const OFunc& f, const OVal& arg) {
 }
 
 std::string oTypeStr(const OVal& v) {
-  static const char* const kNames[] = {"Undefined", "Error",  "Bool",      "Number",   "List",
+  static const char* const kNames[] = {"Undefined", "Error",    "Bool",   "Number",    "List",
                                        "String",    "Function", "Module", "3D Object", "2D Object"};
   return kNames[kindOf(v)];
 }

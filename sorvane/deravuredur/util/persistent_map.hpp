@@ -24,11 +24,13 @@ class PersistentMap {
   struct Node {
     Key key;
     V value;
-    std::shared_ptr<const Node> left, right;
+    std::shared_ptr<Node> left, right;
     std::int32_t height;
     std::size_t size;
   };
-  using Ptr = std::shared_ptr<const Node>;
+  // Nodes are never changed once another map or snapshot can see them; a node
+  // owned by this map alone may be updated in place (see updateInPlace).
+  using Ptr = std::shared_ptr<Node>;
 
  public:
   PersistentMap() = default;
@@ -56,6 +58,7 @@ class PersistentMap {
   }
   // Binds in place (the old tree stays intact for other copies).
   void set(std::string key, V value) {
+    if (updateInPlace(key, value)) return;
     root_ = insertAt(root_, std::make_shared<const std::string>(std::move(key)), std::move(value));
   }
 
@@ -70,7 +73,8 @@ class PersistentMap {
       }
       n = stack.back();
       stack.pop_back();
-      root_ = insertAt(root_, n->key, n->value);
+      V value = n->value;
+      if (!updateInPlace(*n->key, value)) root_ = insertAt(root_, n->key, std::move(value));
       n = n->right.get();
     }
   }
@@ -103,13 +107,31 @@ class PersistentMap {
   bool sameTree(const PersistentMap& o) const { return root_ == o.root_; }
 
  private:
+  // Rebinds an existing key without copying when every node on its path is
+  // owned by this map alone: no copy, snapshot or other thread can see them,
+  // so the change is invisible to everyone else. Takes `value` only on success.
+  bool updateInPlace(std::string_view key, V& value) {
+    Ptr* link = &root_;
+    while (*link) {
+      if (link->use_count() != 1) return false;
+      Node& n = **link;
+      int c = key.compare(*n.key);
+      if (c == 0) {
+        n.value = std::move(value);
+        return true;
+      }
+      link = c < 0 ? &n.left : &n.right;
+    }
+    return false;
+  }
+
   static std::int32_t heightOf(const Ptr& n) { return n ? n->height : 0; }
   static std::size_t sizeOf(const Ptr& n) { return n ? n->size : 0; }
 
   static Ptr make(Key key, V value, Ptr l, Ptr r) {
     std::int32_t h = std::max(heightOf(l), heightOf(r)) + 1;
     std::size_t s = sizeOf(l) + sizeOf(r) + 1;
-    return std::make_shared<const Node>(
+    return std::make_shared<Node>(
         Node{std::move(key), std::move(value), std::move(l), std::move(r), h, s});
   }
   static Ptr remake(const Node& n, Ptr l, Ptr r) { return make(n.key, n.value, l, r); }
@@ -139,10 +161,10 @@ class PersistentMap {
     if (!n) return make(std::move(key), std::move(value), nullptr, nullptr);
     int c = key->compare(*n->key);
     if (c == 0) return make(n->key, std::move(value), n->left, n->right);
-    if (c < 0) return balance(n->key, n->value, insertAt(n->left, std::move(key), std::move(value)),
-                              n->right);
-    return balance(n->key, n->value, n->left,
-                   insertAt(n->right, std::move(key), std::move(value)));
+    if (c < 0)
+      return balance(n->key, n->value, insertAt(n->left, std::move(key), std::move(value)),
+                     n->right);
+    return balance(n->key, n->value, n->left, insertAt(n->right, std::move(key), std::move(value)));
   }
 
   Ptr root_;

@@ -23,9 +23,8 @@ Pattern listP(std::vector<Pattern> ps) { return ListP{std::move(ps)}; }
 VarLookup baseMap() {
   VarLookup m;
   m.set("sub", oFunc([](const OVal& a) {
-          return oFunc([a](const OVal& b) {
-            return oNum(a.as<ONum>()->value - b.as<ONum>()->value);
-          });
+          return oFunc(
+              [a](const OVal& b) { return oNum(a.as<ONum>()->value - b.as<ONum>()->value); });
         }));
   m.set("pair", oFunc([](const OVal& a) {
           return oFunc([a](const OVal& b) { return oList({a, b}); });
@@ -128,6 +127,9 @@ TEST(EvalExpr, PendingFailuresTravelUntilExamined) {
   EXPECT_EQ(eval(m, call(var("nothing"), {var("neg")})),
             "Execution Error:\nVariable nothing not in scope");
   EXPECT_EQ(eval(m, call(var("z"), {num(1)})), "Execution Error:\nCan't apply arguments to Number");
+  // A callee list holding a value of unknown kind is itself pending.
+  OVal listCallee = evalExpr(m, call(list({num(1), var("neg")}), {}));
+  EXPECT_TRUE(isPending(listCallee));
 }
 
 TEST(EvalExpr, FunctionValuesAreSafeOnManyThreads) {

@@ -19,7 +19,9 @@ Pattern name(const char* n) { return Name{n}; }
 Pattern listP(std::vector<Pattern> ps) { return ListP{std::move(ps)}; }
 
 StatementI at(int line, Statement s) { return StatementI{line, std::move(s)}; }
-StatementI assign(int line, Pattern p, Expr e) { return at(line, Assign{std::move(p), std::move(e)}); }
+StatementI assign(int line, Pattern p, Expr e) {
+  return at(line, Assign{std::move(p), std::move(e)});
+}
 StatementI echo(int line, std::vector<Expr> xs) { return at(line, Echo{std::move(xs)}); }
 StatementI callM(int line, const char* m, std::vector<CallArg> args,
                  std::vector<StatementI> children = {}) {
@@ -59,8 +61,7 @@ TEST(RunStatement, AssignmentAndEcho) {
       assign(3, name("x"), var("nowhere")),
       assign(4, listP({name("a"), name("b")}), num(5)),
       assign(5, listP({name("a"), name("b")}), list({num(1), num(2), num(3)})),
-      assign(6, listP({listP({name("p"), name("q")}), name("r")}),
-             list({list({num(1)}), num(2)})),
+      assign(6, listP({listP({name("p"), name("q")}), name("r")}), list({list({num(1)}), num(2)})),
       echo(7, {text("s\"\xc3\xa9"), num(1), list({num(1), text("t")})}),
       echo(8, {num(1), list({var("nowhere")})}),
       echo(9, {}),
@@ -70,7 +71,8 @@ TEST(RunStatement, AssignmentAndEcho) {
             "At 3: Variable nowhere not in scope\n"
             "At 4: pattern match failed in assignment\n"
             "At 6: pattern match failed in assignment\n"
-            "s\"\xc3\xa9" "1.0[1.0,\"t\"]\n"
+            "s\"\xc3\xa9"
+            "1.0[1.0,\"t\"]\n"
             "At 8: Variable nowhere not in scope\n"
             "\n"
             "1.02.0\n");
@@ -134,23 +136,25 @@ TEST(RunStatement, ModulesSeeTheirDeclarationMap) {
 
 TEST(RunStatement, ChildrenRunButOnlyTheModuleProduces) {
   // module two() { leaf(); leaf(); } where leaf is a built-in module producing its argument.
-  VarLookup m = table().insert("leaf", oModule([](const std::vector<OVal>& children) {
-    return sorvane::bind(argument<OVal>("v"), [children](const OVal& v) {
-      return pure(ModuleAction([v, children] {
-        std::vector<OVal> out = children;
-        out.insert(out.begin(), v);
-        return out;
-      }));
-    });
-  }));
+  VarLookup m =
+      table().insert("leaf", oModule([](const std::vector<OVal>& children) {
+                       return sorvane::bind(argument<OVal>("v"), [children](const OVal& v) {
+                         return pure(ModuleAction([v, children] {
+                           std::vector<OVal> out = children;
+                           out.insert(out.begin(), v);
+                           return out;
+                         }));
+                       });
+                     }));
   InterpreterState s(m, "/");
   testing::internal::CaptureStdout();
-  runStatements({at(1, NewModule{"two", {}, {callM(2, "leaf", {pos(num(1))}),
-                                            callM(3, "leaf", {pos(num(2))})}}),
-                 callM(4, "two", {}, {echo(4, {text("child")}), callM(4, "leaf", {pos(num(7))})}),
-                 callM(5, "leaf", {pos(num(3))},
-                       {callM(5, "leaf", {pos(num(8))}), callM(5, "leaf", {pos(num(9))})})},
-                s);
+  runStatements(
+      {at(1,
+          NewModule{"two", {}, {callM(2, "leaf", {pos(num(1))}), callM(3, "leaf", {pos(num(2))})}}),
+       callM(4, "two", {}, {echo(4, {text("child")}), callM(4, "leaf", {pos(num(7))})}),
+       callM(5, "leaf", {pos(num(3))},
+             {callM(5, "leaf", {pos(num(8))}), callM(5, "leaf", {pos(num(9))})})},
+      s);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "child\n");
   // Newest first: leaf(3) with its children 8, 9 (oldest first), then two's 2 and 1.
   EXPECT_EQ(showList(s.getVals()), "[3.0,8.0,9.0,2.0,1.0]");
@@ -162,7 +166,8 @@ TEST(RunStatement, RunEndingFailuresKeepTheirTiming) {
   EXPECT_EQ(quiet.out, "ok\n");
   EXPECT_EQ(quiet.failure, "");
 
-  Outcome echoed = run({echo(1, {text("before")}), echo(2, {var("zeroMod")}), echo(3, {text("after")})});
+  Outcome echoed =
+      run({echo(1, {text("before")}), echo(2, {var("zeroMod")}), echo(3, {text("after")})});
   EXPECT_EQ(echoed.out, "before\n");
   EXPECT_EQ(echoed.failure, "divide by zero");
 
@@ -177,9 +182,9 @@ TEST(RunStatement, RunEndingFailuresKeepTheirTiming) {
                       callM(2, "m", {pos(var("negIndex"))})});
   EXPECT_EQ(used.failure, "negative index");
 
-  for (const StatementI& s : {assign(1, name("x"), var("negIndex")),
-                              at(1, For{name("i"), list({var("negIndex")}), {}}),
-                              at(1, If{var("negIndex"), {}, {}})}) {
+  for (const StatementI& s :
+       {assign(1, name("x"), var("negIndex")), at(1, For{name("i"), list({var("negIndex")}), {}}),
+        at(1, If{var("negIndex"), {}, {}})}) {
     EXPECT_EQ(run({s}).failure, "negative index") << show(s);
   }
 }
@@ -190,6 +195,18 @@ TEST(RunStatement, ModuleSelfApplicationStops) {
                    callM(2, "a", {pos(var("a"))}), echo(3, {text("still running")})});
   EXPECT_EQ(o.failure, "");
   EXPECT_EQ(o.out, std::string("At 1: ") + kModulesTooDeep + "\nstill running\n");
+}
+
+TEST(RunStatement, DeepListsEchoWithoutDeepRecursion) {
+  const int depth = 300000;
+  OVal deep = oList({});
+  for (int i = 0; i < depth; ++i) deep = oList({deep, oNum(i)});
+  std::string line = echoText({oString(std::string_view("l=")), deep});
+  std::size_t want = 2 + 2 * std::size_t(depth + 1);                 // "l=" and the brackets
+  for (int i = 0; i < depth; ++i) want += show(oNum(i)).size() + 1;  // each number and its comma
+  EXPECT_EQ(line.size(), want);
+  EXPECT_EQ(line.substr(0, 4), "l=[[");
+  EXPECT_EQ(line.substr(line.size() - 10), ",299999.0]");
 }
 
 TEST(RunStatement, UserModuleGrammar) {

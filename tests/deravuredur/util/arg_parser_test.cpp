@@ -36,8 +36,7 @@ TEST(ArgMap, NamePositionAndDefault) {
        "none | error in computing value for arugment r: ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(argMap(c.args, radius())), c.want);
-  EXPECT_EQ(outcome(argMap({}, argument<R>("h"))),
-            "none | No value and no default for argument h");
+  EXPECT_EQ(outcome(argMap({}, argument<R>("h"))), "none | No value and no default for argument h");
 }
 
 TEST(ArgMap, PositionalGoesToTheFirstUnnamedNode) {
@@ -47,8 +46,7 @@ TEST(ArgMap, PositionalGoesToTheFirstUnnamedNode) {
   });
   EXPECT_EQ(outcome(argMap({pos(oNum(1)), pos(oNum(2))}, both)), "102");
   EXPECT_EQ(outcome(argMap({named("a", oNum(3)), pos(oNum(4))}, both)), "304");
-  EXPECT_EQ(outcome(argMap({pos(oNum(1))}, both)),
-            "none | No value and no default for argument b");
+  EXPECT_EQ(outcome(argMap({pos(oNum(1))}, both)), "none | No value and no default for argument b");
 }
 
 TEST(ArgMap, ErrorValuesPassToValueArguments) {

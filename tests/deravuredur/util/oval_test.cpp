@@ -27,9 +27,11 @@ TEST(OTypeMirror, Numbers) {
     std::optional<R> whole;
   };
   const R inf = std::numeric_limits<R>::infinity();
-  const Case cases[] = {{3.0, 3.0},       {-0.0, 0.0},           {1e300, 1e300}, {2.5, {}},
-                        {-0.5, {}},       {std::nan(""), {}},    {inf, {}},      {-inf, {}},
-                        {-7.0, -7.0},     {4503599627370497.0, 4503599627370497.0}};
+  const Case cases[] = {{3.0, 3.0},     {-0.0, 0.0},
+                        {1e300, 1e300}, {2.5, {}},
+                        {-0.5, {}},     {std::nan(""), {}},
+                        {inf, {}},      {-inf, {}},
+                        {-7.0, -7.0},   {4503599627370497.0, 4503599627370497.0}};
   for (const Case& c : cases) {
     std::optional<Integer> n = fromOObj<Integer>(oNum(c.x));
     ASSERT_EQ(n.has_value(), c.whole.has_value()) << c.x;
@@ -183,8 +185,9 @@ TEST(DivideObjs, SplitsByKindInOrder) {
 TEST(DivideObjs, LargeListsMatchTheSmallRule) {
   std::vector<OVal> vals;
   for (int i = 0; i < 40000; ++i) {
-    vals.push_back(i % 3 == 0 ? oObj2(make2(Circle{R(i)})) : i % 3 == 1 ? oNum(i)
-                                                                          : oObj3(make3(Sphere{R(i)})));
+    vals.push_back(i % 3 == 0   ? oObj2(make2(Circle{R(i)}))
+                   : i % 3 == 1 ? oNum(i)
+                                : oObj3(make3(Sphere{R(i)})));
   }
   auto [objs2, objs3, rest] = divideObjs(vals);
   ASSERT_EQ(objs2.size(), 13334u);

@@ -1,8 +1,11 @@
 // Tests of the interpreter state, the persistent name map, path joining and the diagnostics.
 #include "sorvane/deravuredur/util/state.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <random>
 
@@ -33,9 +36,12 @@ TEST(InterpreterState, PathJoin) {
     const char* joined;
   };
   const Case cases[] = {
-      {"/home/u", "a.scad", "/home/u/a.scad"}, {"/home/u/", "a.scad", "/home/u/a.scad"},
-      {"/home/u", "/etc/x.scad", "/etc/x.scad"}, {"", "a.scad", "a.scad"},
-      {"/home/u", "", "/home/u"},               {"/home/u", "../b/./c", "/home/u/../b/./c"},
+      {"/home/u", "a.scad", "/home/u/a.scad"},
+      {"/home/u/", "a.scad", "/home/u/a.scad"},
+      {"/home/u", "/etc/x.scad", "/etc/x.scad"},
+      {"", "a.scad", "a.scad"},
+      {"/home/u", "", "/home/u"},
+      {"/home/u", "../b/./c", "/home/u/../b/./c"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InterpreterState::pathJoin(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
@@ -69,6 +75,26 @@ TEST(InterpreterState, ErrorLineAndMapMaybe) {
   EXPECT_EQ(mapMaybeM(twice, std::optional<int>()), std::nullopt);
 }
 
+TEST(InterpreterState, LinesAreFlushedWhole) {
+  // Standard output into a pipe is fully buffered; each line must reach the pipe at once.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(stdout);
+  int saved = dup(1);
+  dup2(fds[1], 1);
+  writeLine("first line");
+  errorC(3, "second");
+  char buf[64] = {};
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  dup2(saved, 1);
+  close(saved);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0),
+            "first line\nAt 3: second\n");
+}
+
 TEST(PersistentMap, AgreesWithStdMapAndKeepsSnapshots) {
   std::mt19937 rng(7);
   PersistentMap<int> m;
@@ -93,6 +119,23 @@ TEST(PersistentMap, AgreesWithStdMapAndKeepsSnapshots) {
   m.mergeFrom(other);
   EXPECT_EQ(*m.find("k1"), -1);
   EXPECT_EQ(*m.find("zz"), -2);
+}
+
+TEST(PersistentMap, UpdatesNeverReachASnapshot) {
+  PersistentMap<int> m;
+  for (int i = 0; i < 100; ++i) m.set("k" + std::to_string(i), i);
+  m.set("k50", -1);  // every node on the path is this map's own: updated in place
+  PersistentMap<int> snapshot = m;
+  for (int round = 0; round < 3; ++round) {
+    m.set("k50", round);
+    m.set("k7", round);
+  }
+  EXPECT_EQ(*snapshot.find("k50"), -1);
+  EXPECT_EQ(*snapshot.find("k7"), 7);
+  EXPECT_EQ(*m.find("k50"), 2);
+  PersistentMap<int> copy = snapshot.insert("k7", 70);
+  EXPECT_EQ(*snapshot.find("k7"), 7);
+  EXPECT_EQ(*copy.find("k7"), 70);
 }
 
 TEST(PersistentMap, OrdersByCodePoint) {
