@@ -5,14 +5,19 @@
 #include <algorithm>
 #include <utility>
 
+#include "sorvane/deravuredur/primitives.hpp"
+
 namespace sorvane {
 
 namespace {
 
-// HOOK for the module table: the 17 built-in modules ("sphere" ... "unit"), each as
-// (name, oModule(module function)), in the module table's own order. The module table is not
-// built yet, so no module stands here; once it is, this returns its entries converted.
-std::vector<NamedValue> moduleEntries() { return {}; }
+// The 17 built-in modules ("sphere" ... "unit"), each as (name, oModule(module function)), in
+// the module table's own order.
+std::vector<NamedValue> moduleEntries() {
+  std::vector<NamedValue> out;
+  for (const auto& [name, fn] : primitives()) out.emplace_back(name, oModule(fn));
+  return out;
+}
 
 std::vector<NamedValue> buildEntries() {
   std::vector<NamedValue> entries = numericBuiltins();

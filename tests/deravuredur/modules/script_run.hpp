@@ -15,16 +15,6 @@
 
 namespace sorvane::testing {
 
-// The initial name table with the module table in it.
-inline const VarLookup& fullTable() {
-  static const VarLookup table = [] {
-    VarLookup t = defaultObjects();
-    for (const auto& [name, fn] : primitives()) t.set(name, oModule(fn));
-    return t;
-  }();
-  return table;
-}
-
 struct Outcome {
   std::vector<OVal> produced;       // produced values, newest first
   std::vector<std::string> values;  // the same as text forms
@@ -35,7 +25,7 @@ struct Outcome {
 inline Outcome runText(std::string_view script) {
   auto parsed = parseProgram(script);
   if (auto* e = std::get_if<ParseError>(&parsed)) throw Error("parse: " + e->text());
-  InterpreterState state(fullTable(), "/");
+  InterpreterState state(defaultObjects(), "/");
   Outcome out;
   ::testing::internal::CaptureStdout();
   try {
