@@ -57,8 +57,8 @@ ArgParser<R3> translateByComponents() {
 ArgParser<R3> translateByVector() {
   return sorvane::bind(documented(argument<VectorArg>("v"), "vector to translate by"),
                        [](const VectorArg& v) {
-                         if (const R* x = std::get_if<R>(&v.value)) return pure(R3{*x, 0, 0});
-                         const auto& w = std::get<1>(v.value);
+                         if (const R* x = std::get_if<R>(&v)) return pure(R3{*x, 0, 0});
+                         const auto& w = std::get<1>(v);
                          if (const R2* p = std::get_if<R2>(&w)) return pure(R3{p->x, p->y, 0});
                          return pure(std::get<R3>(w));
                        });
@@ -94,14 +94,14 @@ Grammar scaleModule(const Children& children) {
                     [children](const VectorArg& v) {
                       R2 f2;
                       R3 f3;
-                      if (const R* s = std::get_if<R>(&v.value)) {
+                      if (const R* s = std::get_if<R>(&v)) {
                         f2 = {*s, 1};
                         f3 = {*s, 1, 1};
-                      } else if (const R2* p = std::get_if<R2>(&std::get<1>(v.value))) {
+                      } else if (const R2* p = std::get_if<R2>(&std::get<1>(v))) {
                         f2 = *p;
                         f3 = {p->x, p->y, 1};
                       } else {
-                        f3 = std::get<R3>(std::get<1>(v.value));
+                        f3 = std::get<R3>(std::get<1>(v));
                         f2 = {f3.x, f3.y};
                       }
                       return mapping(

@@ -12,7 +12,7 @@ namespace {
 // the height is used, so a ramp meets it when the object is evaluated.
 class NominalHeight {
  public:
-  explicit NominalHeight(const HeightTag::Type& height) {
+  explicit NominalHeight(const HeightArg& height) {
     if (const R* h = std::get_if<R>(&height)) {
       value_ = *h;
       return;
@@ -51,7 +51,7 @@ FnRR2 rampShift(const ShiftArg& e, const Nominal& h0) {
 }
 
 struct LinearArgs {
-  HeightTag::Type height;
+  HeightArg height;
   bool center;
   std::optional<RampArg> twist;
   std::optional<RampArg> scale;
@@ -115,15 +115,12 @@ Grammar linearExtrudeGrammar(const Children& children) {
                                   documented(extrudeTranslateArg(), std::optional<R2>(),
                                              "translate according to this funciton as we "
                                              "extrude..."),
-                                  [children,
-                                   a =
-                                       LinearArgs{
-                                           height.value, center, twist.value, scale.value, {}, 0}](
+                                  [children, a = LinearArgs{height, center, twist, scale, {}, 0}](
                                       const OptShift& translate) {
                                     return sorvane::bind(documented(rArg(), R{0}, "round the top?"),
                                                          [children, a, translate](const R& r) {
                                                            LinearArgs args = a;
-                                                           args.translate = translate.value;
+                                                           args.translate = translate;
                                                            args.r = r;
                                                            return acting([children, args] {
                                                              return linearExtrude(args, children);
@@ -165,11 +162,12 @@ Grammar rotateExtrudeGrammar(const Children& children) {
       sorvane::bind(documented(sweepAngleArg(), R{360}, "angle to sweep"), [children](const R& a) {
         return sorvane::bind(defaultTo(rArg(), R{0}), [children, a](const R& r) {
           return sorvane::bind(
-              defaultTo(sweepTranslateArg(), R2{0, 0}), [children, a, r](const Shift& translate) {
+              defaultTo(sweepTranslateArg(), R2{0, 0}),
+              [children, a, r](const ShiftArg& translate) {
                 return sorvane::bind(
-                    defaultTo(argument<Ramp>("rotate"), R{0}),
-                    [children, a, r, translate = translate.value](const Ramp& rotateArg) {
-                      return acting([children, a, r, translate, rotate = rotateArg.value] {
+                    defaultTo(argument<RampArg>("rotate"), R{0}),
+                    [children, a, r, translate](const RampArg& rotate) {
+                      return acting([children, a, r, translate, rotate] {
                         // The cap radius is a plain field: a failing function ends the run.
                         const std::optional<R> cap = capOf(a, r, translate, rotate);
                         return liftObjs2To3(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -17,85 +18,18 @@ namespace sorvane::modules {
 using Children = std::vector<OVal>;
 using Grammar = ArgParser<ModuleAction>;
 
-// Argument values of a type from std are held in Held<Tag>, a type of this namespace whose
-// template argument is a tag of this namespace. Grammar sequencing calls itself unqualified,
-// so a std type among a grammar's template arguments would let argument-dependent lookup
-// find std::bind.
-template <class Tag>
-struct Held {
-  typename Tag::Type value;
-};
-
-struct NumOrIntervalTag {
-  using Type = std::variant<R, Interval>;
-};
-struct NumOrR3Tag {
-  using Type = std::variant<R, R3>;
-};
+// Target types beyond the plain ones.
+using NumOrInterval = std::variant<R, Interval>;
+using NumOrR3 = std::variant<R, R3>;
 // A number, then a list of two numbers, then a list of three.
-struct VectorTag {
-  using Type = std::variant<R, std::variant<R2, R3>>;
-};
+using VectorArg = std::variant<R, std::variant<R2, R3>>;
 // A function of (x, y), applied to x and then its result to y.
 using HeightFn = std::function<std::function<R(R)>(R)>;
-struct HeightTag {
-  using Type = std::variant<R, HeightFn>;
-};
+using HeightArg = std::variant<R, HeightFn>;
 using RampArg = std::variant<R, FnRR>;
 using ShiftArg = std::variant<R2, FnRR2>;
-struct RampTag {
-  using Type = RampArg;
-};
-struct ShiftTag {
-  using Type = ShiftArg;
-};
-struct OptRampTag {
-  using Type = std::optional<RampArg>;
-};
-struct OptShiftTag {
-  using Type = std::optional<ShiftArg>;
-};
-struct PointsTag {
-  using Type = std::vector<R2>;
-};
-struct PathsTag {
-  using Type = std::vector<Integer>;
-};
-struct TextTag {
-  using Type = std::u32string;
-};
-
-using NumOrInterval = Held<NumOrIntervalTag>;
-using NumOrR3 = Held<NumOrR3Tag>;
-using VectorArg = Held<VectorTag>;
-using HeightArg = Held<HeightTag>;
-using Ramp = Held<RampTag>;
-using Shift = Held<ShiftTag>;
-using OptRamp = Held<OptRampTag>;
-using OptShift = Held<OptShiftTag>;
-using Points = Held<PointsTag>;
-using Paths = Held<PathsTag>;
-using Text = Held<TextTag>;
-
-}  // namespace sorvane::modules
-
-namespace sorvane {
-
-template <class Tag>
-struct OTypeMirror<modules::Held<Tag>> : DefaultListMirror<modules::Held<Tag>> {
-  static std::optional<modules::Held<Tag>> fromOObj(const OVal& v) {
-    auto x = OTypeMirror<typename Tag::Type>::fromOObj(v);
-    if (!x) return std::nullopt;
-    return modules::Held<Tag>{std::move(*x)};
-  }
-  static OVal toOObj(const modules::Held<Tag>& x) {
-    return OTypeMirror<typename Tag::Type>::toOObj(x.value);
-  }
-};
-
-}  // namespace sorvane
-
-namespace sorvane::modules {
+using OptRamp = std::optional<RampArg>;
+using OptShift = std::optional<ShiftArg>;
 
 // The shared argument definitions: a name at a target type, no default, no documentation.
 inline ArgParser<R> rArg() { return argument<R>("r"); }
@@ -112,7 +46,7 @@ inline ArgParser<R> widthArg() { return argument<R>("w"); }
 inline ArgParser<R> sepArg() { return argument<R>("sep"); }
 inline ArgParser<R2> sizeArg() { return argument<R2>("size"); }
 inline ArgParser<OptShift> extrudeTranslateArg() { return argument<OptShift>("translate"); }
-inline ArgParser<Shift> sweepTranslateArg() { return argument<Shift>("translate"); }
+inline ArgParser<ShiftArg> sweepTranslateArg() { return argument<ShiftArg>("translate"); }
 
 // An argument refined with its documentation, and with a default.
 template <class T>

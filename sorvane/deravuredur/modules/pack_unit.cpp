@@ -55,9 +55,9 @@ Grammar packModule(const Children& children) {
 Grammar unitModule(const Children& children) {
   return withExamples(
       {"unit(\"inch\") {..}"},
-      sorvane::bind(documented(argument<Text>("unit"), "the unit you wish to work in"),
-                    [children](const Text& unitName) {
-                      return acting([children, unit = unitName.value] {
+      sorvane::bind(documented(argument<std::u32string>("unit"), "the unit you wish to work in"),
+                    [children](const std::u32string& unit) {
+                      return acting([children, unit] {
                         std::optional<R> k = mmRatio(unit);
                         if (!k) {
                           writeLine("unrecognized unit " + toUtf8(unit));

@@ -16,8 +16,8 @@ struct Intervals3 {
 };
 
 Interval intervalOf(bool center, const NumOrInterval& v) {
-  if (const R* n = std::get_if<R>(&v.value)) return toInterval(center, *n);
-  return std::get<Interval>(v.value);
+  if (const R* n = std::get_if<R>(&v)) return toInterval(center, *n);
+  return std::get<Interval>(v);
 }
 
 // The vertex count of a regular polygon from a whole number; the table's bound applies.
@@ -58,10 +58,10 @@ ArgParser<Intervals3> cubeBySize() {
   return sorvane::bind(documented(argument<NumOrR3>("size"), "cube size"), [](const NumOrR3& size) {
     return sorvane::bind(documented(centerArg(), false, "should center?"), [size](const bool& c) {
       R3 s;
-      if (const R* w = std::get_if<R>(&size.value)) {
+      if (const R* w = std::get_if<R>(&size)) {
         s = {*w, *w, *w};
       } else {
-        s = std::get<R3>(size.value);
+        s = std::get<R3>(size);
       }
       return pure(Intervals3{toInterval(c, s.x), toInterval(c, s.y), toInterval(c, s.z)});
     });
@@ -100,10 +100,10 @@ ArgParser<Intervals2> squareBySize() {
         return sorvane::bind(
             documented(centerArg(), false, "should center?"), [size](const bool& c) {
               Interval s;
-              if (const R* w = std::get_if<R>(&size.value)) {
+              if (const R* w = std::get_if<R>(&size)) {
                 s = {*w, *w};
               } else {
-                s = std::get<Interval>(size.value);
+                s = std::get<Interval>(size);
               }
               return pure(Intervals2{toInterval(c, s.first), toInterval(c, s.second)});
             });
@@ -204,21 +204,21 @@ Grammar buildCircle() {
 Grammar buildPolygon() {
   return withExamples(
       {"polygon ([(0,0), (0,10), (10,0)]);"},
-      sorvane::bind(documented(argument<Points>("points"), "vertices of the polygon"),
-                    [](const Points& points) {
-                      return sorvane::bind(
-                          documented(argument<Paths>("paths"), std::vector<Integer>{},
-                                     "order to go through vertices; ignored for now"),
-                          [points](const Paths& paths) {
-                            return sorvane::bind(
-                                documented(rArg(), R{0},
-                                           "rounding of the polygon corners; ignored for now"),
-                                [points, empty = paths.value.empty()](const R& r) {
-                                  if (!empty) return yielding({});
-                                  return yielding({oObj2(make2(PolygonR{r, points.value}))});
-                                });
-                          });
-                    }));
+      sorvane::bind(
+          documented(argument<std::vector<R2>>("points"), "vertices of the polygon"),
+          [](const std::vector<R2>& points) {
+            return sorvane::bind(
+                documented(argument<std::vector<Integer>>("paths"), std::vector<Integer>{},
+                           "order to go through vertices; ignored for now"),
+                [points](const std::vector<Integer>& paths) {
+                  return sorvane::bind(
+                      documented(rArg(), R{0}, "rounding of the polygon corners; ignored for now"),
+                      [points, empty = paths.empty()](const R& r) {
+                        if (!empty) return yielding({});
+                        return yielding({oObj2(make2(PolygonR{r, points}))});
+                      });
+                });
+          }));
 }
 
 }  // namespace
