@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "deravuredur/modules/script_run.hpp"
+#include "sorvane/export/symbolic_mesh.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
 #include "sorvane/parallel.hpp"
 #include "test_util.hpp"
@@ -117,6 +118,38 @@ TEST(LinearExtrude, BadScriptFunctionsFailWhenTheObjectIsEvaluated) {
   // A height function of one parameter does not give a function for y.
   EXPECT_EQ(runText("function f(x) = 1; linear_extrude(height=f, center=true) square(5);").ended,
             "coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: 0.0 -> 1.0 )");
+}
+
+TEST(LinearExtrude, ScriptFunctionsAreMeshedFromManyThreads) {
+  const SymbolicObj3 twisted = onlyObj3(
+      "function t(z) = 9 * z; function s(z) = 1 - z / 20; "
+      "linear_extrude(10, twist=t, scale=s) square([4, 2], center=true);");
+  const TriangleMesh many = symbolicGetMesh(0.5, twisted);
+  TriangleMesh one;
+  {
+    SequentialScope sequential;
+    one = symbolicGetMesh(0.5, twisted);
+  }
+  ASSERT_FALSE(many.empty());
+  ASSERT_EQ(many.size(), one.size());
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    ASSERT_TRUE(many[i].a == one[i].a && many[i].b == one[i].b && many[i].c == one[i].c) << i;
+  }
+
+  // A function of the wrong kind fails the meshing with its conversion error, on any thread,
+  // and the process goes on.
+  const SymbolicObj3 bad =
+      onlyObj3("function t(z) = z > 5 ? \"x\" : z; linear_extrude(10, twist=t) square(2);");
+  for (int run = 0; run < 2; ++run) {
+    try {
+      symbolicGetMesh(0.5, bad);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("coercing OVal to a -> b isn't always safe"),
+                std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 TEST(RotateExtrude, CapOnlyForOpenSweeps) {
