@@ -67,11 +67,10 @@ void writeProgram(TextSink& sink, const std::vector<Polyline>& polylines) {
   std::transform(polylines.begin(), polylines.end(), keys.begin(), sortKey);
   std::vector<std::size_t> order(polylines.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  // Ascending and stable; a NaN key goes after every number so that the order
-  // stays strict and weak.
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return keys[a] < keys[b] || (!std::isnan(keys[a]) && std::isnan(keys[b]));
-  });
+  // Ascending and stable. With every coordinate finite a key is a number or
+  // +infinity, never NaN, so "<" is a strict weak order.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   for (std::size_t i : order) {
     const Polyline& line = polylines[i];
     if (line.empty()) continue;

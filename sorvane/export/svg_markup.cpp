@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kPreamble =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\"\n"
-    "    \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n";
+    "    \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">";
 
 Markup make(Markup::Node n) { return Markup(std::make_shared<const Markup::Node>(std::move(n))); }
 

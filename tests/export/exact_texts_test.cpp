@@ -21,7 +21,7 @@ const std::string kGFooter = "M5 (disable laser)\nG00 X0.0 Y0.0 (move to 0)\nM2 
 const std::string kPreamble =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\"\n"
-    "    \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n";
+    "    \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">";
 const std::string kSvgOpen =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
     "version=\"1.1\"";
