@@ -33,8 +33,8 @@ struct Scad2 {
   TextBuilder operator()(const RectR& o) const {
     requireZero(o.r);
     // OpenSCAD's 2D rectangle is "square"; "cube" would make a solid.
-    ScadProducer box = buildCall(vectorBrackets, squareBuilder,
-                                 {bf(o.hi.x - o.lo.x), bf(o.hi.y - o.lo.y)}, {});
+    ScadProducer box =
+        buildCall(vectorBrackets, squareBuilder, {bf(o.hi.x - o.lo.x), bf(o.hi.y - o.lo.y)}, {});
     return buildCall(vectorBrackets, translateBuilder, {bf(o.lo.x), bf(o.lo.y)},
                      {std::move(box)})(res);
   }
@@ -93,7 +93,8 @@ struct Scad2 {
 std::vector<TextBuilder> buildPoints(const std::vector<R2>& points) {
   std::vector<TextBuilder> out;
   out.reserve(points.size());
-  for (R2 p : points) out.push_back(character('[') + bf(p.x) + commaBuilder + bf(p.y) + character(']'));
+  for (R2 p : points)
+    out.push_back(character('[') + bf(p.x) + commaBuilder + bf(p.y) + character(']'));
   return out;
 }
 

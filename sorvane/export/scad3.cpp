@@ -46,10 +46,11 @@ std::vector<R> sliceBoundaries(R res, R h) {
     throw Error("cannot slice ExtrudeRM for openscad: height " + showDouble(h) +
                 " leaves no slice bottom at resolution " + showDouble(res));
   if (!(bound / res < kMaxScadSlices))
-    throw Error("cannot slice ExtrudeRM for openscad: height " + showDouble(h) +
-                " at resolution " + showDouble(res) + " needs too many slices");
+    throw Error("cannot slice ExtrudeRM for openscad: height " + showDouble(h) + " at resolution " +
+                showDouble(res) + " needs too many slices");
   std::vector<R> z;
-  for (std::int64_t k = 0; static_cast<R>(k) * res <= bound; ++k) z.push_back(static_cast<R>(k) * res);
+  for (std::int64_t k = 0; static_cast<R>(k) * res <= bound; ++k)
+    z.push_back(static_cast<R>(k) * res);
   if (!(h > 0)) return {};
   if (z.size() == 1) {
     z.push_back(h);
@@ -68,14 +69,14 @@ ScadProducer slice(const FnRR& twist, const SymbolicObj2& profile, R z0, R z1) {
   return [twist, profile, z0, z1](R res) {
     R top = twist(z1);
     R bottom = twist(z0);
-    ScadProducer extrusion =
-        buildCall(emptyBrackets, linearExtrudeBuilder,
-                  {TextBuilder("height = ") + bf(z1 - z0), TextBuilder("twist = ") + bf(top - bottom)},
-                  {buildS2(profile)});
-    ScadProducer turned = buildCall(vectorBrackets, rotateBuilder, {zero(), zero(), bf(0.0 - bottom)},
-                                    {std::move(extrusion)});
-    return buildCall(vectorBrackets, translateBuilder, {zero(), zero(), bf(z0)}, {std::move(turned)})(
-        res);
+    ScadProducer extrusion = buildCall(
+        emptyBrackets, linearExtrudeBuilder,
+        {TextBuilder("height = ") + bf(z1 - z0), TextBuilder("twist = ") + bf(top - bottom)},
+        {buildS2(profile)});
+    ScadProducer turned = buildCall(vectorBrackets, rotateBuilder,
+                                    {zero(), zero(), bf(0.0 - bottom)}, {std::move(extrusion)});
+    return buildCall(vectorBrackets, translateBuilder, {zero(), zero(), bf(z0)},
+                     {std::move(turned)})(res);
   };
 }
 
@@ -84,9 +85,9 @@ struct Scad3 {
 
   TextBuilder operator()(const Rect3R& o) const {
     requireZero(o.r);
-    ScadProducer box = buildCall(
-        vectorBrackets, cubeBuilder,
-        {bf(o.hi.x - o.lo.x), bf(o.hi.y - o.lo.y), bf(o.hi.z - o.lo.z)}, {});
+    ScadProducer box =
+        buildCall(vectorBrackets, cubeBuilder,
+                  {bf(o.hi.x - o.lo.x), bf(o.hi.y - o.lo.y), bf(o.hi.z - o.lo.z)}, {});
     return buildCall(vectorBrackets, translateBuilder, {bf(o.lo.x), bf(o.lo.y), bf(o.lo.z)},
                      {std::move(box)})(res);
   }
@@ -157,7 +158,8 @@ struct Scad3 {
     std::vector<R> z = sliceBoundaries(res, std::get<0>(o.height));
     std::vector<ScadProducer> slices;
     slices.reserve(z.empty() ? 0 : z.size() - 1);
-    for (std::size_t i = 1; i < z.size(); ++i) slices.push_back(slice(*o.twist, o.profile, z[i - 1], z[i]));
+    for (std::size_t i = 1; i < z.size(); ++i)
+      slices.push_back(slice(*o.twist, o.profile, z[i - 1], z[i]));
     return buildCall(vectorBrackets, unionBuilder, {}, std::move(slices))(res);
   }
   TextBuilder operator()(const RotateExtrude&) const { unsupported(); }

@@ -68,23 +68,23 @@ TextBuilder lazyScad(ScadProducer producer, R res) {
 
 ScadProducer buildCall(const BracketPair& brackets, TextBuilder name, std::vector<TextBuilder> args,
                        std::vector<ScadProducer> children) {
-  return [name = std::move(name) + buildArgs(brackets, args),
-          children = std::move(children)](R res) {
-    TextBuilder t = name;
-    if (children.empty()) {
-      t += character(';');
-    } else if (children.size() == 1) {
-      t += lazyScad(children.front(), res);
-    } else {
-      t += TextBuilder("{\n");
-      for (const ScadProducer& c : children) {
-        t += lazyScad(c, res);
-        t += character('\n');
-      }
-      t += TextBuilder("}\n");
-    }
-    return t;
-  };
+  return
+      [name = std::move(name) + buildArgs(brackets, args), children = std::move(children)](R res) {
+        TextBuilder t = name;
+        if (children.empty()) {
+          t += character(';');
+        } else if (children.size() == 1) {
+          t += lazyScad(children.front(), res);
+        } else {
+          t += TextBuilder("{\n");
+          for (const ScadProducer& c : children) {
+            t += lazyScad(c, res);
+            t += character('\n');
+          }
+          t += TextBuilder("}\n");
+        }
+        return t;
+      };
 }
 
 }  // namespace sorvane

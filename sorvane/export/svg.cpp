@@ -2,6 +2,7 @@
 #include "sorvane/export/svg.hpp"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "sorvane/export/number_styles.hpp"
@@ -21,10 +22,13 @@ struct Bounds {
 // by the sizes and every points value.
 struct Drawing {
   std::vector<Polyline> polylines;
+  // A cache: the text may be run again, also on other threads. A failed
+  // computation leaves it empty, so every run fails alike.
+  mutable std::once_flag once;
   mutable std::optional<Bounds> bounds;
 
   const Bounds& get() const {
-    if (!bounds) bounds = compute();
+    std::call_once(once, [this] { bounds = compute(); });
     return *bounds;
   }
 

@@ -47,24 +47,40 @@ const ExactText kTexts[] = {
          "G01 X0.0000 Y10.0000\nG01 X0.0000 Y0.0000\nM63 P0 (laser off)\n\n" +
          kGFooter},
     {"gcode_empty_list", [] { return krunelLaserGCode({}); }, kGHeader + kGFooter},
-    {"gcode_only_empty_polylines", [] { return krunelLaserGCode({{}, {}}); }, kGHeader + kGFooter},
-    {"gcode_one_point", [] { return krunelLaserGCode({{{1.5, -2}}}); },
+    {"gcode_only_empty_polylines",
+     [] {
+       return krunelLaserGCode({{}, {}});
+     },
+     kGHeader + kGFooter},
+    {"gcode_one_point",
+     [] {
+       return krunelLaserGCode({{{1.5, -2}}});
+     },
      kGHeader + "G00 X1.5000 Y-2.0000\nM62 P0 (laser on)\nM63 P0 (laser off)\n\n" + kGFooter},
     {"gcode_smallest_first",
-     [] { return krunelLaserGCode({{{0, 0}, {10, 2}}, {{0, 0}, {3, 3}}, {{0, 0}, {0, 3}}}); },
-     kGHeader + "G00 X0.0000 Y0.0000\nM62 P0 (laser on)\nG01 X3.0000 Y3.0000\nM63 P0 (laser off)\n\n" +
+     [] {
+       return krunelLaserGCode({{{0, 0}, {10, 2}}, {{0, 0}, {3, 3}}, {{0, 0}, {0, 3}}});
+     },
+     kGHeader +
+         "G00 X0.0000 Y0.0000\nM62 P0 (laser on)\nG01 X3.0000 Y3.0000\nM63 P0 (laser off)\n\n" +
          "G00 X0.0000 Y0.0000\nM62 P0 (laser on)\nG01 X0.0000 Y3.0000\nM63 P0 (laser off)\n\n" +
          "G00 X0.0000 Y0.0000\nM62 P0 (laser on)\nG01 X10.0000 Y2.0000\nM63 P0 (laser off)\n\n" +
          kGFooter},
     {"svg_square", [] { return svg({kSquare}); },
-     kPreamble + kSvgOpen +
-         " width=\"11.0mm\" height=\"11.0mm\" viewBox=\"0.0 0.0 11.0 11.0\">" + kGroupOpen +
+     kPreamble + kSvgOpen + " width=\"11.0mm\" height=\"11.0mm\" viewBox=\"0.0 0.0 11.0 11.0\">" +
+         kGroupOpen +
          "<polyline points=\"5.0e-1,1.05e1 1.05e1,1.05e1 1.05e1,5.0e-1 5.0e-1,5.0e-1 5.0e-1,1.05e1 "
          "\" /></g></svg>"},
-    {"svg_single_point", [] { return svg({{{0, 0}}}); },
+    {"svg_single_point",
+     [] {
+       return svg({{{0, 0}}});
+     },
      kPreamble + kSvgOpen + " width=\"1.0mm\" height=\"1.0mm\" viewBox=\"0.0 0.0 1.0 1.0\">" +
          kGroupOpen + "<polyline points=\"5.0e-1,5.0e-1 \" /></g></svg>"},
-    {"svg_empty_polyline_between", [] { return svg({{{-3, 0}}, {}, {{2, 1e7}}}); },
+    {"svg_empty_polyline_between",
+     [] {
+       return svg({{{-3, 0}}, {}, {{2, 1e7}}});
+     },
      kPreamble + kSvgOpen +
          " width=\"6.0mm\" height=\"1.0000001e7mm\" viewBox=\"0.0 0.0 6.0 1.0000001e7\">" +
          kGroupOpen +
@@ -73,25 +89,32 @@ const ExactText kTexts[] = {
     // The 2D example: a rectangle is a square, a radius a number, a turn about z.
     {"scad2_example",
      [] {
-       return scad2(1, union_({circle(1), translate(R2{2, 0}, rotate(M_PI / 2, rectR(0, {0, 0},
-                                                                                 {1, 2})))}));
+       return scad2(
+           1, union_({circle(1), translate(R2{2, 0}, rotate(M_PI / 2, rectR(0, {0, 0}, {1, 2})))}));
      },
      "union(){\ncircle(1.0e0);\ntranslate([2.0e0,0.0e0])rotate([0,0,9.0e1])translate([0.0e0,0.0e0])"
      "square([1.0e0,2.0e0]);\n}\n"},
     {"scad2_circle", [] { return scad2(1, circle(1)); }, "circle(1.0e0);"},
-    {"scad2_rect_negative_zero_radius", [] { return scad2(1, rectR(-0.0, {1, 1}, {0, 0})); },
+    {"scad2_rect_negative_zero_radius",
+     [] {
+       return scad2(1, rectR(-0.0, {1, 1}, {0, 0}));
+     },
      "translate([1.0e0,1.0e0])square([-1.0e0,-1.0e0]);"},
     {"scad2_rotate_negative", [] { return scad2(1, rotate(-M_PI / 2, circle(1))); },
      "rotate([0,0,-9.0e1])circle(1.0e0);"},
-    {"scad2_polygon", [] { return scad2(1, polygonR(0, {{0, 0}, {1, 0}, {0, 1}})); },
+    {"scad2_polygon",
+     [] {
+       return scad2(1, polygonR(0, {{0, 0}, {1, 0}, {0, 1}}));
+     },
      "polygon([[0.0e0,0.0e0],[1.0e0,0.0e0],[0.0e0,1.0e0]]);"},
     {"scad2_polygon_empty", [] { return scad2(1, polygonR(0, {})); }, "polygon();"},
-    {"scad2_empty_union", [] { return scad2(1, union_(std::vector<SymbolicObj2>{})); },
-     "union();"},
+    {"scad2_empty_union", [] { return scad2(1, union_(std::vector<SymbolicObj2>{})); }, "union();"},
     {"scad2_one_member_difference", [] { return scad2(1, difference({circle(1)})); },
      "difference()circle(1.0e0);"},
     {"scad2_unary_kinds",
-     [] { return scad2(1, complement(outset(0, shell(-0.0, scale(R2{2, 3}, circle(1)))))); },
+     [] {
+       return scad2(1, complement(outset(0, shell(-0.0, scale(R2{2, 3}, circle(1))))));
+     },
      "complement()outset()shell()scale([2.0e0,3.0e0])circle(1.0e0);"},
     {"scad2_nested_groups",
      [] {
@@ -101,15 +124,23 @@ const ExactText kTexts[] = {
      "union(){\nunion(){\ncircle(1.0e0);\ncircle(2.0e0);\n}\n\ntranslate([0.0e0,0.0e0])"
      "intersection(){\ncircle(1.0e0);\ncircle(2.0e0);\n}\n\n}\n"},
     {"scad3_example",
-     [] { return scad3(1, union_({sphere(1), translate(R3{0, 0, 1}, cylinder2(1, 0.5, 2))})); },
+     [] {
+       return scad3(1, union_({sphere(1), translate(R3{0, 0, 1}, cylinder2(1, 0.5, 2))}));
+     },
      "union(){\nsphere(r = 1.0e0);\ntranslate([0.0e0,0.0e0,1.0e0])cylinder(r1 = 1.0e0,r2 = "
      "5.0e-1,2.0e0);\n}\n"},
     {"scad3_cylinder", [] { return scad3(1, cylinder2(1, 2, 3)); },
      "cylinder(r1 = 1.0e0,r2 = 2.0e0,3.0e0);"},
     // One turn per call, in the library's order: z first, then y, then x.
-    {"scad3_rotate", [] { return scad3(1, rotate3(R3{M_PI / 2, 0, M_PI}, sphere(1))); },
+    {"scad3_rotate",
+     [] {
+       return scad3(1, rotate3(R3{M_PI / 2, 0, M_PI}, sphere(1)));
+     },
      "rotate([9.0e1,0,0])rotate([0,0.0e0,0])rotate([0,0,1.8e2])sphere(r = 1.0e0);"},
-    {"scad3_rect", [] { return scad3(1, rect3R(0, {0, 0, 0}, {1, 2, 3})); },
+    {"scad3_rect",
+     [] {
+       return scad3(1, rect3R(0, {0, 0, 0}, {1, 2, 3}));
+     },
      "translate([0.0e0,0.0e0,0.0e0])cube([1.0e0,2.0e0,3.0e0]);"},
     {"scad3_extrude", [] { return scad3(1, extrudeR(0, circle(1), 5)); },
      "linear_extrude(height = 5.0e0)circle(1.0e0);"},
@@ -144,9 +175,7 @@ const ExactText kTexts[] = {
 
 class ExactTexts : public ::testing::TestWithParam<ExactText> {};
 
-TEST_P(ExactTexts, AreWrittenExactly) {
-  EXPECT_EQ(textOf(GetParam().text()), GetParam().expected);
-}
+TEST_P(ExactTexts, AreWrittenExactly) { EXPECT_EQ(textOf(GetParam().text()), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ExactTexts, ::testing::ValuesIn(kTexts),
                          [](const auto& info) { return std::string(info.param.name); });

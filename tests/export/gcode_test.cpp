@@ -1,5 +1,7 @@
 // Laser G-code: non-finite coordinates refused before any text, failures of
 // the outlines, and the order of the cuts.
+#include "sorvane/export/gcode.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "export/mesh_fixtures.hpp"
-#include "sorvane/export/gcode.hpp"
 
 namespace sorvane {
 namespace {
@@ -36,7 +37,8 @@ TEST(GCode, NonFiniteCoordinatesAreRefusedBeforeAnyText) {
   const Case cases[] = {
       {{{{0, 0}, {1, 1}}, {{2, 2}, {kNaN, 3}}},
        "cannot write G-code: point 2 of polyline 2 is (NaN, 3.0), not finite"},
-      {{{{0, -kInf}}}, "cannot write G-code: point 1 of polyline 1 is (0.0, -Infinity), not finite"},
+      {{{{0, -kInf}}},
+       "cannot write G-code: point 1 of polyline 1 is (0.0, -Infinity), not finite"},
       // The last point of the last polyline is checked before the first is cut.
       {{{{0, 0}, {1, 0}}, {}, {{5, 5}, {6, kInf}}},
        "cannot write G-code: point 2 of polyline 3 is (6.0, Infinity), not finite"},
@@ -53,7 +55,9 @@ TEST(GCode, FailingFileIsLeftEmpty) {
   };
   const Case cases[] = {
       {"non-finite point",
-       [](R, int) { return std::vector<Polyline>{{{0, 0}, {1, 0}}, {{0, kNaN}}}; }},
+       [](R, int) {
+         return std::vector<Polyline>{{{0, 0}, {1, 0}}, {{0, kNaN}}};
+       }},
       {"outline failure",
        [](R, int) -> std::vector<Polyline> { throw Error("unclosed loop in paths given"); }},
   };
@@ -66,8 +70,8 @@ TEST(GCode, FailingFileIsLeftEmpty) {
 
 TEST(GCode, CutsGoSmallestFirstWithEqualKeysInInputOrder) {
   // Keys: 10 (10 x 2), 5 (vertical 0 x 5), 5 (horizontal 5 x 0), 3 (3 x 3).
-  std::vector<Polyline> lines = {{{0, 0}, {10, 2}}, {{1, 0}, {1, 5}}, {{0, 1}, {5, 1}},
-                                 {{-3, -3}, {0, 0}}};
+  std::vector<Polyline> lines = {
+      {{0, 0}, {10, 2}}, {{1, 0}, {1, 5}}, {{0, 1}, {5, 1}}, {{-3, -3}, {0, 0}}};
   std::string t = textOf(krunelLaserGCode(lines));
   std::vector<std::string> starts;
   for (std::size_t at = 0; (at = t.find("G00 X", at)) != std::string::npos; ++at)

@@ -48,8 +48,12 @@ Partial runUntilFailure(const ChunkedText& t) {
   return p;
 }
 
-SymbolicObj2 embedded2() { return sorvane(Field2([](R2) { return 0.0; }), {{0, 0}, {1, 1}}); }
-SymbolicObj3 embedded3() { return sorvane(Field3([](R3) { return 0.0; }), {{0, 0, 0}, {1, 1, 1}}); }
+SymbolicObj2 embedded2() {
+  return sorvane(Field2([](R2) { return 0.0; }), {{0, 0}, {1, 1}});
+}
+SymbolicObj3 embedded3() {
+  return sorvane(Field3([](R3) { return 0.0; }), {{0, 0, 0}, {1, 1, 1}});
+}
 
 SymbolicObj3 twistedRM(R h) {
   return extrudeRM(0, FnRR([](R z) { return z; }), std::nullopt, std::nullopt, circle(1),
@@ -59,9 +63,9 @@ SymbolicObj3 twistedRM(R h) {
 TEST(ScadCall, BracketTextsEndChunks) {
   // "[" and "]" are chunks of their own; the empty brackets of a labelled or
   // plain-number call still end the chunk before and after the arguments.
-  EXPECT_EQ(chunksOf(scad2(1, translate(R2{2, 0}, circle(1)))),
-            (std::vector<std::string>{"translate(", "[", "2.0e0,0.0e0", "]", ")circle(", "1.0e0",
-                                      ");"}));
+  EXPECT_EQ(
+      chunksOf(scad2(1, translate(R2{2, 0}, circle(1)))),
+      (std::vector<std::string>{"translate(", "[", "2.0e0,0.0e0", "]", ")circle(", "1.0e0", ");"}));
   EXPECT_EQ(chunksOf(scad2(1, union_(std::vector<SymbolicObj2>{}))),
             (std::vector<std::string>{"union();"}));
 }
@@ -110,8 +114,9 @@ TEST(Scad3, RefusedNodesFailWithTheirMessage) {
       {"shell", shell(1, sphere(1)), 1, kRoundness},
       {"axis rotation", rotate3V(1, {0, 0, 1}, sphere(1)), 1, "Rotate3V not implemented."},
       {"caller field", embedded3(), 1, kRoundness},
-      {"rotate extrude", rotateExtrude(360, std::nullopt, Either<R2, FnRR2>(R2{0, 0}),
-                                       Either<R, FnRR>(R(0)), circle(1)),
+      {"rotate extrude",
+       rotateExtrude(360, std::nullopt, Either<R2, FnRR2>(R2{0, 0}), Either<R, FnRR>(R(0)),
+                     circle(1)),
        1, kRoundness},
       {"extrude on edge", extrudeOnEdgeOf(circle(1), circle(3)), 1, kRoundness},
       {"rounded extrusion", extrudeR(1, circle(1), 2), 1, kRoundness},
@@ -124,8 +129,10 @@ TEST(Scad3, RefusedNodesFailWithTheirMessage) {
       {"ExtrudeRM with scale",
        extrudeRM(0, id, id, std::nullopt, circle(1), Either<R, FnR2R>(R(1))), 1, kRoundness},
       {"ExtrudeRM with translate",
-       extrudeRM(0, id, std::nullopt, FnRR2([](R) { return R2{0, 0}; }), circle(1),
-                 Either<R, FnR2R>(R(1))),
+       extrudeRM(0, id, std::nullopt, FnRR2([](R) {
+                   return R2{0, 0};
+                 }),
+                 circle(1), Either<R, FnR2R>(R(1))),
        1, kRoundness},
       {"ExtrudeRM with height function",
        extrudeRM(0, id, std::nullopt, std::nullopt, circle(1),
@@ -139,12 +146,14 @@ TEST(Scad3, RefusedNodesFailWithTheirMessage) {
       {"ExtrudeRM of NaN height", twistedRM(kNaN), 1,
        "cannot slice ExtrudeRM for openscad: height NaN leaves no slice bottom at resolution 1.0"},
       {"ExtrudeRM at resolution 0", twistedRM(1), 0,
-       "cannot slice ExtrudeRM for openscad at resolution 0.0: it must be a positive finite number"},
+       "cannot slice ExtrudeRM for openscad at resolution 0.0: it must be a positive finite "
+       "number"},
       {"ExtrudeRM at resolution -1", twistedRM(1), -1,
        "cannot slice ExtrudeRM for openscad at resolution -1.0: it must be a positive finite "
        "number"},
       {"ExtrudeRM at resolution NaN", twistedRM(1), kNaN,
-       "cannot slice ExtrudeRM for openscad at resolution NaN: it must be a positive finite number"},
+       "cannot slice ExtrudeRM for openscad at resolution NaN: it must be a positive finite "
+       "number"},
       {"ExtrudeRM at resolution infinity", twistedRM(1), kInf,
        "cannot slice ExtrudeRM for openscad at resolution Infinity: it must be a positive finite "
        "number"},
@@ -205,8 +214,8 @@ TEST(ScadWriters, FileKeepsTheChunksBeforeAFailure) {
 
 TEST(ScadWriters, UnopenablePathFailsBeforeAnyText) {
   int calls = 0;
-  SymbolicObj3 obj = extrudeRM(0, FnRR([&](R z) { return ++calls, z; }), std::nullopt,
-                               std::nullopt, circle(1), Either<R, FnR2R>(R(3)));
+  SymbolicObj3 obj = extrudeRM(0, FnRR([&](R z) { return ++calls, z; }), std::nullopt, std::nullopt,
+                               circle(1), Either<R, FnR2R>(R(3)));
   TempDir dir;
   EXPECT_THROW(writeSCAD3(1, dir.file("missing/out.scad"), obj), Error);
   EXPECT_EQ(calls, 0);
@@ -226,8 +235,8 @@ TEST(Scad3, SliceCountFollowsTheHalfStepBound) {
     R h, res;
     std::size_t slices;
   };
-  const Case cases[] = {{0, 1, 0}, {-0.5, 1, 0}, {0.4, 1, 1}, {0.5, 1, 1}, {1.49, 1, 1},
-                        {1.5, 1, 2}, {10, 3, 3}, {1, 0.1, 10}};
+  const Case cases[] = {{0, 1, 0},    {-0.5, 1, 0}, {0.4, 1, 1}, {0.5, 1, 1},
+                        {1.49, 1, 1}, {1.5, 1, 2},  {10, 3, 3},  {1, 0.1, 10}};
   for (const Case& c : cases) {
     std::string t = textOf(scad3(c.res, twistedRM(c.h)));
     std::size_t n = 0;

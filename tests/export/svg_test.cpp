@@ -1,5 +1,7 @@
 // SVG document: the empty drawing, non-finite points and what a failing write
 // leaves in the file.
+#include "sorvane/export/svg.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "export/mesh_fixtures.hpp"
-#include "sorvane/export/svg.hpp"
 #include "sorvane/export/svg_markup.hpp"
 
 namespace sorvane {
@@ -24,11 +25,15 @@ TEST(Svg, NoPointAtAllFailsWithTheEmptyListErrorOfMaximum) {
   const std::string path = dir.file("out.svg");
   for (const std::vector<Polyline>& lines :
        {std::vector<Polyline>{}, std::vector<Polyline>{{}, {}}}) {
-    try {
-      textOf(svg(lines));
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "maximum: empty list");
+    // Run twice: a failed bounds computation is not kept.
+    ChunkedText text = svg(lines);
+    for (int run = 0; run < 2; ++run) {
+      try {
+        textOf(text);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "maximum: empty list");
+      }
     }
     writeFile(path, std::string(40000, 'x'));
     EXPECT_THROW(Export::writeSVG([&](R, int) { return lines; }, 1.0, path, 0), Error);
@@ -52,10 +57,11 @@ TEST(SvgMarkup, AttributesGoInTheOrderAttached) {
   Markup both = attach(attach(sequence({preamble(), a, b}), attribute("p", escaped("<&\">"))),
                        attribute("q", TextBuilder("4")));
   // The preamble takes none of them.
-  EXPECT_EQ(textOf(toLazyText(render(both))),
-            textOf(toLazyText(render(preamble()))) +
-                "<a x=\"1\" p=\"&lt;&amp;&quot;&gt;\" q=\"4\" /><b y=\"2\" p=\"&lt;&amp;&quot;&gt;\" "
-            "q=\"4\"><c /></b>");
+  EXPECT_EQ(
+      textOf(toLazyText(render(both))),
+      textOf(toLazyText(render(preamble()))) +
+          "<a x=\"1\" p=\"&lt;&amp;&quot;&gt;\" q=\"4\" /><b y=\"2\" p=\"&lt;&amp;&quot;&gt;\" "
+          "q=\"4\"><c /></b>");
 }
 
 }  // namespace
