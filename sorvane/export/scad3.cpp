@@ -48,10 +48,10 @@ std::vector<R> sliceBoundaries(R res, R h) {
   if (!(bound / res < kMaxScadSlices))
     throw Error("cannot slice ExtrudeRM for openscad: height " + showDouble(h) + " at resolution " +
                 showDouble(res) + " needs too many slices");
+  if (!(h > 0)) return {};
   std::vector<R> z;
   for (std::int64_t k = 0; static_cast<R>(k) * res <= bound; ++k)
     z.push_back(static_cast<R>(k) * res);
-  if (!(h > 0)) return {};
   if (z.size() == 1) {
     z.push_back(h);
   } else {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "sorvane/export/gcode.hpp"
@@ -38,6 +39,8 @@ struct ExactText {
   const char* name;
   std::function<ChunkedText()> text;
   std::string expected;
+
+  friend void PrintTo(const ExactText& c, std::ostream* os) { *os << c.name; }
 };
 
 const ExactText kTexts[] = {
