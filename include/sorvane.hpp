@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sorvane/definitions.hpp>
+#include <sorvane/deravuredur.hpp>
 #include <sorvane/export/gcode.hpp>
 #include <sorvane/export/marching_squares.hpp>
 #include <sorvane/export/mesh_util.hpp>

@@ -2,8 +2,9 @@
 #include "sorvane/export/discrete_aprox.hpp"
 
 #include "sorvane/export/mesh_util.hpp"
-#include "sorvane/export/mesher_services.hpp"
 #include "sorvane/export/normed_mesh.hpp"
+#include "sorvane/export/symbolic_mesh.hpp"
+#include "sorvane/export/symbolic_obj2.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
 
 namespace sorvane {

@@ -86,7 +86,7 @@ void writeProgram(TextSink& sink, const std::vector<Polyline>& polylines) {
 
 ChunkedText krunelLaserGCode(std::vector<Polyline> polylines) {
   auto shared = std::make_shared<const std::vector<Polyline>>(std::move(polylines));
-  return toLazyText(writerPiece([shared](TextSink& sink) { writeProgram(sink, *shared); }));
+  return toLazyText(writerText([shared](TextSink& sink) { writeProgram(sink, *shared); }));
 }
 
 }  // namespace sorvane

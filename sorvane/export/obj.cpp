@@ -27,7 +27,7 @@ inline char* putLine(char* p, const char* tag, std::size_t tagLen, R3 v) {
 
 template <bool kNormals>
 TextBuilder section(const LazyList<NormedTriangle>& mesh) {
-  return writerPiece([mesh](TextSink& sink) {
+  return writerText([mesh](TextSink& sink) {
     for (std::size_t i = 0; mesh.has(i); ++i) {
       const NormedTriangle t = mesh[i];
       char* start = sink.beginRun(3 * kMaxLineChars);
@@ -57,7 +57,7 @@ inline char* putCorner(char* p, std::int64_t k) {
 }  // namespace
 
 ChunkedText obj(LazyList<NormedTriangle> mesh) {
-  TextBuilder faces = writerPiece([mesh](TextSink& sink) {
+  TextBuilder faces = writerText([mesh](TextSink& sink) {
     std::size_t n = mesh.size();
     for (std::size_t t = 0; t < n; ++t) {
       std::int64_t k = static_cast<std::int64_t>(3 * t + 1);

@@ -60,7 +60,7 @@ TextBuilder buildArgs(const BracketPair& brackets, const std::vector<TextBuilder
 }
 
 TextBuilder lazyScad(ScadProducer producer, R res) {
-  return writerPiece([producer = std::move(producer), res](TextSink& sink) {
+  return writerText([producer = std::move(producer), res](TextSink& sink) {
     DepthGuard guard;
     sink.appendBuilder(producer(res));
   });

@@ -58,7 +58,7 @@ TextBuilder buildArgs(const BracketPair& brackets, const std::vector<TextBuilder
 ScadProducer buildCall(const BracketPair& brackets, TextBuilder name, std::vector<TextBuilder> args,
                        std::vector<ScadProducer> children);
 
-// A producer's text as a piece of a builder, produced only when the running
+// A producer's text as an element of a builder, produced only when the running
 // builder reaches it.
 TextBuilder lazyScad(ScadProducer producer, R res);
 

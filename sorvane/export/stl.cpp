@@ -39,7 +39,7 @@ R3 facetNormal(const Triangle& t) {
 }
 
 ChunkedText stl(LazyList<Triangle> mesh) {
-  TextBuilder facets = writerPiece([mesh](TextSink& sink) {
+  TextBuilder facets = writerText([mesh](TextSink& sink) {
     for (std::size_t i = 0; mesh.has(i); ++i) {
       const Triangle t = mesh[i];
       R3 n = facetNormal(t);

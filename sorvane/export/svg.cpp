@@ -71,14 +71,14 @@ void appendShowDouble(TextSink& sink, R x) {
 }
 
 TextBuilder widthText(DrawingPtr d) {
-  return writerPiece([d](TextSink& s) { appendShowDouble(s, d->get().w); });
+  return writerText([d](TextSink& s) { appendShowDouble(s, d->get().w); });
 }
 TextBuilder heightText(DrawingPtr d) {
-  return writerPiece([d](TextSink& s) { appendShowDouble(s, d->get().h); });
+  return writerText([d](TextSink& s) { appendShowDouble(s, d->get().h); });
 }
 
 TextBuilder pointsText(DrawingPtr d, std::size_t i) {
-  return writerPiece([d, i](TextSink& s) {
+  return writerText([d, i](TextSink& s) {
     const Bounds& b = d->get();
     for (R2 p : d->polylines[i]) {
       s.appendBf(p.x - b.xmin);

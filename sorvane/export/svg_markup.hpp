@@ -26,7 +26,7 @@ Attribute attribute(std::string name, TextBuilder value);
 // A literal text with &, <, > and " escaped.
 TextBuilder escaped(std::string_view text);
 
-// A piece of mark-up: a value, shared and immutable.
+// Mark-up: a value, shared and immutable.
 class Markup {
  public:
   struct Node;
@@ -45,10 +45,10 @@ Markup preamble();
 Markup element(std::string tag, std::string opening, std::string closing, Markup content);
 // An empty element, "<tag", its attributes, " />".
 Markup emptyElement(std::string tag);
-// The first piece, then the second; attributes attached to a sequence reach
+// The first, then the second; attributes attached to a sequence reach
 // the elements of both, after the attributes attached to those elements.
 Markup sequence(Markup first, Markup second);
-// The pieces one after the other, as nested sequences would be.
+// The parts one after the other, as nested sequences would be.
 Markup sequence(std::vector<Markup> parts);
 // Attaches an attribute after those attached before.
 Markup attach(Markup m, Attribute a);

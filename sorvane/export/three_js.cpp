@@ -27,7 +27,7 @@ inline char* putVertex(char* p, R3 v) {
 }  // namespace
 
 ChunkedText jsTHREE(LazyList<Triangle> mesh) {
-  TextBuilder vertices = writerPiece([mesh](TextSink& sink) {
+  TextBuilder vertices = writerText([mesh](TextSink& sink) {
     for (std::size_t i = 0; mesh.has(i); ++i) {
       const Triangle t = mesh[i];
       char* start = sink.beginRun(3 * kMaxVertexChars);
@@ -38,7 +38,7 @@ ChunkedText jsTHREE(LazyList<Triangle> mesh) {
     }
   });
   // The faces need only the number of triangles; the vertex pass computed them all.
-  TextBuilder faces = writerPiece([mesh](TextSink& sink) {
+  TextBuilder faces = writerText([mesh](TextSink& sink) {
     std::size_t n = mesh.size();
     for (std::size_t t = 0; t < n; ++t) {
       std::int64_t i = static_cast<std::int64_t>(3 * t);

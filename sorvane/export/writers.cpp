@@ -3,9 +3,9 @@
 
 #include "sorvane/export/binary_stl.hpp"
 #include "sorvane/export/discrete_aprox.hpp"
-#include "sorvane/export/mesher_services.hpp"
 #include "sorvane/export/obj.hpp"
 #include "sorvane/export/stl.hpp"
+#include "sorvane/export/symbolic_mesh.hpp"
 #include "sorvane/export/three_js.hpp"
 
 namespace sorvane {

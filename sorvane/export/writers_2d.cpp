@@ -2,7 +2,7 @@
 #include "sorvane/export/writers_2d.hpp"
 
 #include "sorvane/export/gcode.hpp"
-#include "sorvane/export/mesher_services.hpp"
+#include "sorvane/export/symbolic_obj2.hpp"
 #include "sorvane/export/svg.hpp"
 
 namespace sorvane {

@@ -31,7 +31,7 @@ std::vector<Drawing> drawings() {
       {"circle", translate(R2{-2, 3}, scale(R2{2, 1}, circle(1.5)))},
       {"polygon", polygonR(0, {{0, 0}, {4, 0}, {0, 3}})},
       {"ring", difference({circle(3), circle(1.5)})},
-      {"two pieces", union_({rectR(0, {0, 0}, {2, 2}), translate(R2{5, 1}, circle(1))})},
+      {"two parts", union_({rectR(0, {0, 0}, {2, 2}), translate(R2{5, 1}, circle(1))})},
   };
 }
 
