@@ -3,6 +3,7 @@
 
 #include <sorvane/definitions.hpp>
 #include <sorvane/deravuredur.hpp>
+#include <sorvane/export/gcode.hpp>
 #include <sorvane/export/marching_squares.hpp>
 #include <sorvane/export/mesh_util.hpp>
 #include <sorvane/export/number_styles.hpp>
@@ -17,11 +18,16 @@
 #include <sorvane/export/render/refine_segs.hpp>
 #include <sorvane/export/render/tesselate_loops.hpp>
 #include <sorvane/export/render_picture.hpp>
+#include <sorvane/export/scad2.hpp>
+#include <sorvane/export/scad3.hpp>
+#include <sorvane/export/scad_writers.hpp>
+#include <sorvane/export/svg.hpp>
 #include <sorvane/export/symbolic/rebound2.hpp>
 #include <sorvane/export/symbolic/rebound3.hpp>
 #include <sorvane/export/symbolic_mesh.hpp>
 #include <sorvane/export/symbolic_obj2.hpp>
 #include <sorvane/export/writers.hpp>
+#include <sorvane/export/writers_2d.hpp>
 #include <sorvane/math_util.hpp>
 #include <sorvane/object_util/get_box.hpp>
 #include <sorvane/object_util/get_sorvane.hpp>
