@@ -14,7 +14,14 @@ namespace {
 // out/NAME.EXT for a script's only object of a kind, out/NAME-K.EXT for the K-th of several.
 std::string outPath(const std::string& name, std::size_t k, std::size_t count,
                     const std::string& ext) {
-  return "out/" + name + (count > 1 ? "-" + std::to_string(k + 1) : "") + ext;
+  std::string path = "out/";
+  path += name;
+  if (count > 1) {
+    path += '-';
+    path += std::to_string(k + 1);
+  }
+  path += ext;
+  return path;
 }
 
 void reportFile(const std::string& path, const std::string& what) {
