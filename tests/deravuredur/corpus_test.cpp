@@ -31,14 +31,12 @@ namespace fs = std::filesystem;
 const char* const kCorpusDirs[] = {"/usr/share/openscad/examples", "/usr/share/openscad/testdata"};
 
 #ifdef SORVANE_SANITIZED
-constexpr std::size_t kSampleEvery = 4;  // a quarter of the scripts, spread over the corpus
-constexpr int kSecondsPerScript = 60;
+// The one script of several megabytes (88,000 statements) is left out.
 constexpr std::uintmax_t kLargestScript = 1 << 18;
 #else
-constexpr std::size_t kSampleEvery = 1;
-constexpr int kSecondsPerScript = 60;
 constexpr std::uintmax_t kLargestScript = 1 << 23;
 #endif
+constexpr int kSecondsPerScript = 60;
 // Objects meshed per script and dimension; a few scripts make tens of thousands.
 constexpr std::size_t kMeshedPerScript = 32;
 // Cells along the longest side of an object's box.
@@ -55,9 +53,7 @@ std::vector<fs::path> corpus() {
     }
   }
   std::sort(files.begin(), files.end());
-  std::vector<fs::path> sample;
-  for (std::size_t i = 0; i < files.size(); i += kSampleEvery) sample.push_back(files[i]);
-  return sample;
+  return files;
 }
 
 // Whether a line of standard output is a diagnostic of the interpreter or of a module.
