@@ -68,6 +68,10 @@ TEST(RunOpenscad, Scoping) {
       {"function k() = 7; echo(k(), k());", "7.07.0\n"},
       {"function k() = 7; echo(k(1));", "At 1: Can't apply arguments to Number\n"},
       {"function p([a, b]) = a - b; echo(p([5, 2]), p(3));", "At 1: Pattern match failed\n"},
+      // A name repeated in one list parameter is its first value; in two parameters, the later's.
+      {"function f([a, a]) = a; function g(a, a) = a; function h([a, [a, b]], c) = [a, b, c];\n"
+       "echo(f([1, 2]), g(1, 2), h([3, [4, 5]], 6));",
+       "1.02.0[3.0,5.0,6.0]\n"},
       // for and if open no scope.
       {"for (i = [1:3]) { j = i * 2; } echo(i, j);", "3.06.0\n"},
       {"for ([a, b] = [[1, 2], [3, 4]]) echo(a + b); echo(a, b);", "3.0\n7.0\n3.04.0\n"},
