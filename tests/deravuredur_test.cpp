@@ -317,6 +317,32 @@ TEST(RunOpenscad, ObjectListsAreNewestFirst) {
   EXPECT_EQ(showList(r.objs2), "[Circle 7.0,Circle 6.0,Circle 2.0]");
 }
 
+TEST(RunOpenscad, ArgumentsOfTheWrongKindFailTheMatchQuietly) {
+  // The values would end the run if looked into; the failed match's message is never shown, so
+  // they are not looked into.
+  VarLookup table = withShapes().insert(
+      "flag", oModule([](const std::vector<OVal>&) {
+        return sorvane::bind(argument<bool>("b"), [](const bool&) {
+          return pure(
+              ModuleAction([]() -> std::vector<OVal> { return {oObj3(make3(Sphere{1}))}; }));
+        });
+      }));
+  auto parsed = parseProgram("ball(\"abc\"[-1]);\nflag(5 % 0);\necho(\"went on\");");
+  ASSERT_TRUE(std::holds_alternative<std::vector<StatementI>>(parsed));
+  testing::internal::CaptureStdout();
+  std::string failure;
+  std::optional<ScriptResult> r;
+  try {
+    r = runScript(std::get<std::vector<StatementI>>(parsed), table);
+  } catch (const Error& e) {
+    failure = e.what();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "went on\n");
+  EXPECT_EQ(failure, "");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->objs3.empty());
+}
+
 TEST(RunOpenscad, IncludeAndUse) {
   ScratchDir dir;
   dir.write("lib/a.scad", "module am() echo(\"am\");\nav = 1;\nam();\n");
