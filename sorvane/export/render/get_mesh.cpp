@@ -176,28 +176,44 @@ class Mesher {
         ys_(g.y.coords()) {}
 
   TriangleMesh run() {
+    // Planes are made ahead within their window; each slab is finished as soon as its two
+    // planes are there, several at once, and its triangles are taken in slab order.
     std::size_t planeBytes = (nx_ + 1) * (ny_ + 1) * sizeof(R);
-    std::size_t memCap = std::max<std::size_t>(1, (std::size_t{48} << 20) / planeBytes);
-    std::size_t window = std::min(lookAheadWindow(g_.z.n + 2), memCap);
-    std::unique_ptr<Plane> prev;
+    std::size_t slabWindow = std::min<std::size_t>(lookAheadWindow(g_.z.n), 8);
+    std::size_t planeBudget = std::max<std::size_t>(1, (std::size_t{32} << 20) / planeBytes);
+    std::size_t planeWindow =
+        std::min(lookAheadWindow(g_.z.n + 2),
+                 planeBudget > slabWindow + 2 ? planeBudget - slabWindow - 2 : std::size_t{1});
     {
-      Slab slab;
-      parallelStream<std::unique_ptr<Plane>>(
-          nz_ + 1, window, [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
-          [&](std::size_t k, std::unique_ptr<Plane>&& cur) {
+      OrderedTasks<std::unique_ptr<Slab>> slabs(slabWindow);
+      auto take = [&](std::unique_ptr<Slab>&& slab) {
+        for (std::size_t j = 0; j < ny_; ++j) {
+          tris_.append(slab->tris[j]);
+          sqs_.append(slab->sqs[j]);
+        }
+        releaseSlab(std::move(slab));
+      };
+      std::shared_ptr<const Plane> prev;
+      parallelStream<std::shared_ptr<const Plane>>(
+          nz_ + 1, planeWindow,
+          [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
+          [&](std::size_t k, std::shared_ptr<const Plane>&& cur) {
             if (k > 0) {
-              finishSlab(*prev, *cur, slab);
-              for (std::size_t j = 0; j < ny_; ++j) {
-                tris_.append(slab.tris[j]);
-                sqs_.append(slab.sqs[j]);
-              }
-              release(std::move(prev));
+              slabs.submit(
+                  [this, lo = prev, hi = cur] {
+                    std::unique_ptr<Slab> slab = acquireSlab();
+                    finishSlab(*lo, *hi, *slab);
+                    return slab;
+                  },
+                  take);
             }
             prev = std::move(cur);
           });
+      prev.reset();
+      slabs.drain(take);
     }
-    prev.reset();
-    pool_.clear();
+    planePool_.clear();
+    slabPool_.clear();
     return finish();
   }
 
@@ -220,10 +236,22 @@ class Mesher {
       size_ += ts.size();
     }
     std::size_t size() const { return size_; }
-    // Moves every triangle to out, freeing each block once copied.
-    void drainInto(TriangleMesh& out) {
+    const Triangle& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    // Moves the triangles not marked in `skip` to out, freeing each
+    // block once copied.
+    void drainInto(TriangleMesh& out, const std::uint8_t* skip) {
       for (auto& b : blocks_) {
-        out.insert(out.end(), b.begin(), b.end());
+        // Copy runs of kept triangles at once; the block's memory goes back as soon as it is
+        // copied, so the list is never held twice.
+        std::size_t i = 0, n = b.size();
+        while (i < n) {
+          while (i < n && skip[i]) ++i;
+          std::size_t start = i;
+          while (i < n && !skip[i]) ++i;
+          out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(start),
+                     b.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        skip += n;
         std::vector<Triangle>().swap(b);
       }
       blocks_.clear();
@@ -237,36 +265,56 @@ class Mesher {
   };
 
   TriangleMesh finish() {
+    std::size_t nt = tris_.size(), n = nt + sqs_.size();
+    std::vector<std::uint8_t> dropped;
+    markFinPairs(
+        n, [&](std::size_t i) -> const Triangle& { return i < nt ? tris_[i] : sqs_[i - nt]; },
+        dropped);
+    std::size_t kept = n;
+    for (std::uint8_t d : dropped) kept -= d;
     TriangleMesh mesh;
-    mesh.reserve(tris_.size() + sqs_.size());
-    tris_.drainInto(mesh);
-    sqs_.drainInto(mesh);
-    removeFinPairs(mesh);
+    mesh.reserve(kept);
+    tris_.drainInto(mesh, dropped.data());
+    sqs_.drainInto(mesh, dropped.data() + nt);
     return mesh;
   }
 
- private:
   R x(std::size_t i) const { return xs_[i]; }
   R y(std::size_t j) const { return ys_[j]; }
   R z(std::int64_t k) const { return g_.z.coord(k); }
   const Word* bits(const Plane& p, std::size_t j) const { return &p.in[j * words_]; }
   R sample(const Plane& p, std::size_t j, std::size_t i) const { return p.s[j * (nx_ + 1) + i]; }
 
-  std::unique_ptr<Plane> acquire() {
-    std::lock_guard<std::mutex> lock(poolMutex_);
-    if (pool_.empty()) return std::make_unique<Plane>();
-    auto p = std::move(pool_.back());
-    pool_.pop_back();
-    return p;
+  // Planes and slabs go back to their pools when done, so their buffers are reused.
+  std::shared_ptr<Plane> newPlane() {
+    std::unique_ptr<Plane> p;
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!planePool_.empty()) {
+        p = std::move(planePool_.back());
+        planePool_.pop_back();
+      }
+    }
+    if (!p) p = std::make_unique<Plane>();
+    return std::shared_ptr<Plane>(p.release(), [this](Plane* q) {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      planePool_.emplace_back(q);
+    });
   }
-  void release(std::unique_ptr<Plane> p) {
-    if (!p) return;
+  std::unique_ptr<Slab> acquireSlab() {
     std::lock_guard<std::mutex> lock(poolMutex_);
-    pool_.push_back(std::move(p));
+    if (slabPool_.empty()) return std::make_unique<Slab>();
+    auto s = std::move(slabPool_.back());
+    slabPool_.pop_back();
+    return s;
+  }
+  void releaseSlab(std::unique_ptr<Slab> s) {
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    slabPool_.push_back(std::move(s));
   }
 
-  std::unique_ptr<Plane> makePlane(std::int64_t k) {
-    std::unique_ptr<Plane> p = acquire();
+  std::shared_ptr<const Plane> makePlane(std::int64_t k) {
+    std::shared_ptr<Plane> p = newPlane();
     Plane& pl = *p;
     pl.k = k;
     pl.z = z(k);
@@ -474,7 +522,8 @@ class Mesher {
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
   std::mutex poolMutex_;
-  std::vector<std::unique_ptr<Plane>> pool_;
+  std::vector<std::unique_ptr<Plane>> planePool_;
+  std::vector<std::unique_ptr<Slab>> slabPool_;
   Chunks tris_, sqs_;
 };
 
