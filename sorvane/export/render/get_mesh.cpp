@@ -1,10 +1,12 @@
 // The grid mesher, streamed plane by plane: samples, crossings and faces of each z plane are
-// computed ahead on worker threads; each slab between two planes is then finished row by row.
+// computed ahead on worker threads, each slab between two planes is finished as soon as both
+// exist, and rows are split across threads inside every plane and slab.
 #include "sorvane/export/render/get_mesh.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -237,8 +239,7 @@ class Mesher {
     }
     std::size_t size() const { return size_; }
     const Triangle& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-    // Moves the triangles not marked in `skip` to out, freeing each
-    // block once copied.
+    // Moves the triangles not marked in `skip` to out.
     void drainInto(TriangleMesh& out, const std::uint8_t* skip) {
       for (auto& b : blocks_) {
         // Copy runs of kept triangles at once; the block's memory goes back as soon as it is
