@@ -186,6 +186,8 @@ class Mesher {
     std::size_t planeWindow =
         std::min(lookAheadWindow(g_.z.n + 2),
                  planeBudget > slabWindow + 2 ? planeBudget - slabWindow - 2 : std::size_t{1});
+    // Room for every plane that can be alive at once, so a plane's return never allocates.
+    planePool_.reserve(planeWindow + 2 * slabWindow + 8);
     {
       OrderedTasks<std::unique_ptr<Slab>> slabs(slabWindow);
       auto take = [&](std::unique_ptr<Slab>&& slab) {
