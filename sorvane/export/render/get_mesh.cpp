@@ -12,6 +12,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sorvane/export/render/get_loops.hpp"
 #include "sorvane/export/render/get_segs.hpp"
 #include "sorvane/export/render/grid.hpp"
@@ -46,6 +50,21 @@ inline unsigned bitCount(Word x) {
   x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
   return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Bit b set when v[b] <= 0 (so NaN is outside), for b < n <= 64.
+inline Word insideBits(const R* v, std::size_t n) {
+  Word m = 0;
+  std::size_t b = 0;
+#if defined(__SSE2__)
+  const __m128d zero = _mm_setzero_pd();
+  for (; b + 2 <= n; b += 2) {
+    Word two = static_cast<Word>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(v + b), zero)));
+    m |= two << b;
+  }
+#endif
+  for (; b < n; ++b) m |= Word{v[b] <= 0} << b;
+  return m;
 }
 
 inline Word mixed4(Word a, Word b, Word c, Word d) { return (a | b | c | d) & ~(a & b & c & d); }
@@ -344,12 +363,8 @@ class Mesher {
     R* row = &pl.s[j * (nx_ + 1)];
     f_.evalBatch(pts.data(), row, nx_ + 1);
     Word* b = &pl.in[j * words_];
-    for (std::size_t w = 0; w < words_; ++w) {
-      Word m = 0;
-      std::size_t lo = w * 64, hi = std::min(lo + 64, nx_ + 1);
-      for (std::size_t i = lo; i < hi; ++i) m |= Word{row[i] <= 0} << (i - lo);
-      b[w] = m;
-    }
+    for (std::size_t w = 0; w < words_; ++w)
+      b[w] = insideBits(row + w * 64, std::min<std::size_t>(64, nx_ + 1 - w * 64));
     pl.cx[j].build(words_,
                    [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
     R zk = pl.z;
