@@ -126,8 +126,8 @@ struct FaceRow : SparseRow<FaceRef> {
   template <class Compute>
   void fillFaces(Compute compute) {
     pts.clear();
+    FaceSegs fs;  // one buffer per row: getSegsInto overwrites what it uses
     fill([&](std::size_t i, FaceRef& ref) {
-      FaceSegs fs;
       compute(i, fs);
       ref.off = static_cast<std::uint32_t>(pts.size());
       ref.count = static_cast<std::uint8_t>(fs.count);
