@@ -20,8 +20,8 @@ namespace sorvane {
 // on the caller's thread.
 bool sequentialExecution();
 
-// Forces sequential execution while alive; scopes may nest. Meant for tests and benchmarks that
-// compare one thread against all threads.
+// Forces sequential execution, process-wide, while alive; scopes may nest. Meant for tests and
+// benchmarks that compare one thread against all threads.
 class SequentialScope {
  public:
   SequentialScope();
