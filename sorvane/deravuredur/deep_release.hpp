@@ -1,0 +1,13 @@
+// Releases shared tree nodes without recursing once per level of depth.
+#pragma once
+
+#include <memory>
+
+namespace sorvane {
+
+// Drops `node`. When it was the last owner, the node is destroyed from a
+// work list rather than by nested destructor calls, so a tree of any depth
+// is freed on a bounded stack. Handle destructors call this.
+void releaseDeep(std::shared_ptr<const void> node) noexcept;
+
+}  // namespace sorvane

@@ -1,0 +1,99 @@
+// The statement grammar: scripts into numbered statements, or exact errors.
+#include "sorvane/deravuredur/parser/statements.hpp"
+
+#include <gtest/gtest.h>
+
+namespace sorvane {
+namespace {
+
+std::string parsed(const std::string& script) {
+  auto r = parseProgram(script);
+  if (auto* e = std::get_if<ParseError>(&r)) return "error " + e->text();
+  return showList(std::get<std::vector<StatementI>>(r));
+}
+
+TEST(Statements, Scripts) {
+  struct Case {
+    const char* script;
+    const char* statements;
+  } cases[] = {
+      {"\n\n// c\n  x = 1;", "[StatementI 4 (Name \"x\" := LitE 1.0)]"},
+      {"/* a\nb */ x = 1; y = 2;",
+       "[StatementI 2 (Name \"x\" := LitE 1.0),StatementI 2 (Name \"y\" := LitE 2.0)]"},
+      {"%cube(1);", "[StatementI 1 DoNothing]"},
+      {"*\n cube(1);", "[StatementI 1 DoNothing]"},
+      {"% * cube(1);", "[StatementI 1 DoNothing]"},
+      {"echo(1, x, [2,3]);",
+       "[StatementI 1 (Echo [LitE 1.0,Var \"x\",ListE [LitE 2.0,LitE 3.0]])]"},
+      {"echo();", "[StatementI 1 (Echo [])]"},
+      {"f(1, r = 2, g(x) = x);",
+       "[StatementI 1 (ModuleCall \"f\" [(Nothing,LitE 1.0),(Just \"r\",LitE 2.0),(Just "
+       "\"g\",LamE [Name \"x\"] (Var \"x\"))] [])]"},
+      {"f(c == 1);",
+       "[StatementI 1 (ModuleCall \"f\" [(Nothing,Var \"==\" :$ [Var \"c\",LitE 1.0])] [])]"},
+      {"a() b();", "[StatementI 1 (ModuleCall \"a\" [] [StatementI 1 (ModuleCall \"b\" [] [])])]"},
+      {"u() {\n a(); }",
+       "[StatementI 1 (ModuleCall \"u\" [] [StatementI 2 (ModuleCall \"a\" [] [])])]"},
+      {"u() {}", "[StatementI 1 (ModuleCall \"u\" [] [])]"},
+      {"include <a.scad>;", "[StatementI 1 (Include \"a.scad\" True)]"},
+      {"include<a.scad>;", "[StatementI 1 (Include \"a.scad\" True)]"},
+      {"use /* c */ <b>;", "[StatementI 1 (Include \"b\" False)]"},
+      {"for (i = [0:3]) echo(i);",
+       "[StatementI 1 (For (Name \"i\") (Var \"list_gen\" :$ [ListE [LitE 0.0,LitE 3.0]]) "
+       "[StatementI 1 (Echo [Var \"i\"])])]"},
+      {"if (a) b(); else c();",
+       "[StatementI 1 (If (Var \"a\") [StatementI 1 (ModuleCall \"b\" [] [])] [StatementI 1 "
+       "(ModuleCall \"c\" [] [])])]"},
+      // Keywords need a word boundary.
+      {"modulefoo(a) cube(a);",
+       "[StatementI 1 (ModuleCall \"modulefoo\" [(Nothing,Var \"a\")] [StatementI 1 (ModuleCall "
+       "\"cube\" [(Nothing,Var \"a\")] [])])]"},
+      {"if (a) x = 1; elsewhere = 2;",
+       "[StatementI 1 (If (Var \"a\") [StatementI 1 (Name \"x\" := LitE 1.0)] []),StatementI 1 "
+       "(Name \"elsewhere\" := LitE 2.0)]"},
+      {"if (a) x = 1; elsecube(1);",
+       "[StatementI 1 (If (Var \"a\") [StatementI 1 (Name \"x\" := LitE 1.0)] []),StatementI 1 "
+       "(ModuleCall \"elsecube\" [(Nothing,LitE 1.0)] [])]"},
+      // A module parameter f(x) = e is the function of x, as among call arguments.
+      {"module m(f(x) = x) f(1);",
+       "[StatementI 1 (NewModule \"m\" [(\"f\",Just (LamE [Name \"x\"] (Var \"x\")))] "
+       "[StatementI 1 (ModuleCall \"f\" [(Nothing,LitE 1.0)] [])])]"},
+      // A blank may stand before the ")" of a function's parameters.
+      {"function f(a ) = a;", "[StatementI 1 (Name \"f\" := LamE [Name \"a\"] (Var \"a\"))]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parsed(c.script), c.statements) << c.script;
+}
+
+TEST(Statements, ErrorPositions) {
+  struct Case {
+    const char* script;
+    int line, column;
+  } cases[] = {
+      {"", 1, 1},
+      {"x = 1 2;", 1, 3},
+      {"x = 1;;", 1, 7},
+      {"echo(1)", 1, 8},
+      {"echo(1 + 2 + );", 1, 8},
+      {"{ x = 1; }", 1, 1},
+      {"include <my lib.scad>;", 1, 9},
+      {"  \n /* only */ ", 2, 13},
+  };
+  for (const auto& c : cases) {
+    auto r = parseProgram(c.script);
+    ASSERT_TRUE(std::holds_alternative<ParseError>(r)) << c.script;
+    EXPECT_EQ(std::get<ParseError>(r).line, c.line) << c.script;
+    EXPECT_EQ(std::get<ParseError>(r).column, c.column) << c.script;
+  }
+}
+
+TEST(Statements, DeepNestingIsAParseError) {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) s += "a() ";
+  s += "b();";
+  auto r = parseProgram(s);
+  ASSERT_TRUE(std::holds_alternative<ParseError>(r));
+  EXPECT_FALSE(std::get<ParseError>(r).messages.empty());
+}
+
+}  // namespace
+}  // namespace sorvane
