@@ -83,7 +83,7 @@ TEST(Parallel, ConsumerErrorWaitsForItemsInFlight) {
                    50, 10,
                    [&](std::size_t i) {
                      ++live;
-                     for (volatile int k = 0; k < 20000; ++k) {
+                     for (volatile int k = 0; k < 20000; k = k + 1) {
                      }
                      --live;
                      return static_cast<int>(i);
@@ -124,7 +124,7 @@ TEST(Parallel, OrderedTasksHandBackInSubmitOrder) {
         try {
           tasks.submit(
               [i] {
-                for (volatile int k = 0; k < (i % 5) * 3000; ++k) {
+                for (volatile int k = 0; k < (i % 5) * 3000; k = k + 1) {
                 }
                 if (i == 20) throw std::runtime_error("task 20");
                 return i;
