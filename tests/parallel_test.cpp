@@ -11,6 +11,14 @@
 namespace sorvane {
 namespace {
 
+// Busy work that the optimiser cannot drop.
+void spin(int n) {
+  volatile int sink = 0;
+  for (int k = 0; k < n; ++k) sink = k;
+  (void)sink;
+}
+
+
 TEST(Parallel, LookAheadWindow) {
   struct Case {
     std::int64_t n;
@@ -83,8 +91,7 @@ TEST(Parallel, ConsumerErrorWaitsForItemsInFlight) {
                    50, 10,
                    [&](std::size_t i) {
                      ++live;
-                     for (volatile int k = 0; k < 20000; k = k + 1) {
-                     }
+                     spin(20000);
                      --live;
                      return static_cast<int>(i);
                    },
@@ -124,8 +131,7 @@ TEST(Parallel, OrderedTasksHandBackInSubmitOrder) {
         try {
           tasks.submit(
               [i] {
-                for (volatile int k = 0; k < (i % 5) * 3000; k = k + 1) {
-                }
+                spin((i % 5) * 3000);
                 if (i == 20) throw std::runtime_error("task 20");
                 return i;
               },
