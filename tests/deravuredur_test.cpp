@@ -68,6 +68,10 @@ TEST(RunOpenscad, Scoping) {
       {"function k() = 7; echo(k(), k());", "7.07.0\n"},
       {"function k() = 7; echo(k(1));", "At 1: Can't apply arguments to Number\n"},
       {"function p([a, b]) = a - b; echo(p([5, 2]), p(3));", "At 1: Pattern match failed\n"},
+      // A name repeated in one list parameter is its first value; in two parameters, the later's.
+      {"function f([a, a]) = a; function g(a, a) = a; function h([a, [a, b]], c) = [a, b, c];\n"
+       "echo(f([1, 2]), g(1, 2), h([3, [4, 5]], 6));",
+       "1.02.0[3.0,5.0,6.0]\n"},
       // for and if open no scope.
       {"for (i = [1:3]) { j = i * 2; } echo(i, j);", "3.06.0\n"},
       {"for ([a, b] = [[1, 2], [3, 4]]) echo(a + b); echo(a, b);", "3.0\n7.0\n3.04.0\n"},
@@ -311,6 +315,32 @@ TEST(RunOpenscad, ObjectListsAreNewestFirst) {
       "two();\nfor (i = [6:7]) disc(i);\nball(\"bad\");");
   EXPECT_EQ(showList(r.objs3), "[Sphere 5.0,Sphere 4.0,Sphere 3.0,Sphere 1.0]");
   EXPECT_EQ(showList(r.objs2), "[Circle 7.0,Circle 6.0,Circle 2.0]");
+}
+
+TEST(RunOpenscad, ArgumentsOfTheWrongKindFailTheMatchQuietly) {
+  // The values would end the run if looked into; the failed match's message is never shown, so
+  // they are not looked into.
+  VarLookup table = withShapes().insert(
+      "flag", oModule([](const std::vector<OVal>&) {
+        return sorvane::bind(argument<bool>("b"), [](const bool&) {
+          return pure(
+              ModuleAction([]() -> std::vector<OVal> { return {oObj3(make3(Sphere{1}))}; }));
+        });
+      }));
+  auto parsed = parseProgram("ball(\"abc\"[-1]);\nflag(5 % 0);\necho(\"went on\");");
+  ASSERT_TRUE(std::holds_alternative<std::vector<StatementI>>(parsed));
+  testing::internal::CaptureStdout();
+  std::string failure;
+  std::optional<ScriptResult> r;
+  try {
+    r = runScript(std::get<std::vector<StatementI>>(parsed), table);
+  } catch (const Error& e) {
+    failure = e.what();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "went on\n");
+  EXPECT_EQ(failure, "");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->objs3.empty());
 }
 
 TEST(RunOpenscad, IncludeAndUse) {

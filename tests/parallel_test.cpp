@@ -11,6 +11,14 @@
 namespace sorvane {
 namespace {
 
+// Busy work that the optimiser cannot drop.
+void spin(int n) {
+  volatile int sink = 0;
+  for (int k = 0; k < n; ++k) sink = k;
+  (void)sink;
+}
+
+
 TEST(Parallel, LookAheadWindow) {
   struct Case {
     std::int64_t n;
@@ -83,8 +91,7 @@ TEST(Parallel, ConsumerErrorWaitsForItemsInFlight) {
                    50, 10,
                    [&](std::size_t i) {
                      ++live;
-                     for (volatile int k = 0; k < 20000; ++k) {
-                     }
+                     spin(20000);
                      --live;
                      return static_cast<int>(i);
                    },
@@ -109,6 +116,42 @@ TEST(Parallel, WindowBoundsTheLookAhead) {
         if (ahead > maxAhead) maxAhead = ahead;
       });
   EXPECT_LE(maxAhead, 4u);
+}
+
+TEST(Parallel, OrderedTasksHandBackInSubmitOrder) {
+  for (bool seq : {false, true}) {
+    std::optional<SequentialScope> scope;
+    if (seq) scope.emplace();
+    std::vector<int> got;
+    std::vector<std::size_t> when;  // submissions made when each error surfaced
+    {
+      OrderedTasks<int> tasks(4);
+      auto take = [&](int&& v) { got.push_back(v); };
+      for (int i = 0; i < 50; ++i) {
+        try {
+          tasks.submit(
+              [i] {
+                spin((i % 5) * 3000);
+                if (i == 20) throw std::runtime_error("task 20");
+                return i;
+              },
+              take);
+        } catch (const std::runtime_error&) {
+          when.push_back(static_cast<std::size_t>(i));
+        }
+      }
+      tasks.drain(take);
+    }
+    // Task 20 failed; the submission that surfaced its error started nothing.
+    std::vector<int> want;
+    for (int i = 0; i < 50; ++i) {
+      if (i != 20 && i != 24) want.push_back(i);
+    }
+    EXPECT_EQ(got, want) << seq;
+    // The error surfaces when its result's turn comes: at the fifth submission after it.
+    ASSERT_EQ(when.size(), 1u);
+    EXPECT_EQ(when[0], 24u) << seq;
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/export/three_js.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/primitives.hpp"
 
 namespace sorvane {
 namespace {
@@ -117,6 +118,37 @@ TEST(Writers, DiscretisationRealisationsDelegate) {
   ASSERT_EQ(normed.size(), mesh.size());
   NormedTriangle first = normTriangle(kRes, getSorvane3(kSphere), mesh[0]);
   EXPECT_TRUE(normed[0].a.first == first.a.first && normed[0].c.second == first.c.second);
+}
+
+TEST(Writers, FileComesFirstAndMeshingErrorsPassUnchanged) {
+  // Meshing this object fails at once, with the box's own message.
+  const SymbolicObj3 failing = extrudeRotateR(0, 1, circle(1), 1);
+  using Writer = void (*)(R, const std::string&, const SymbolicObj3&);
+  const struct {
+    const char* name;
+    Writer write;
+  } cases[] = {{"stl", writeSTL},
+               {"binary stl", writeBinSTL},
+               {"obj", writeOBJ},
+               {"three.js", writeTHREEJS}};
+  TempDir dir;
+  for (const auto& c : cases) {
+    try {
+      c.write(kRes, dir.file("missing/x"), failing);
+      ADD_FAILURE() << c.name;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("cannot open", 0), 0u) << c.name << ": " << e.what();
+    }
+    const std::string path = dir.file("x");
+    testing::writeFile(path, "older and longer contents");
+    try {
+      c.write(kRes, path, failing);
+      ADD_FAILURE() << c.name;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "ExtrudeRotateR implementation incomplete!") << c.name;
+    }
+    EXPECT_EQ(readFile(path), "") << c.name;
+  }
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ OVal lambdaFrom(std::shared_ptr<const Lambda> lam, std::size_t k, std::vector<OV
       std::vector<OVal> taken;
       if (!collectValues(l->items, list->items, false, taken))
         return oError("Pattern match failed");
-      next.insert(next.end(), taken.begin(), taken.end());
+      // Innermost end last, with the group's first name there: a name that
+      // occurs twice in one list parameter takes its first value.
+      next.insert(next.end(), taken.rbegin(), taken.rend());
     } else {
       return oError("Pattern match failed");
     }
@@ -122,7 +124,11 @@ OVal evalIn(const Env& env, const Expr& e) {
     case 3: {
       const LamE& l = *e.as<LamE>();
       auto lam = std::make_shared<Lambda>(Lambda{env.m, l.params, l.body, env.names});
-      for (const Pattern& p : l.params) appendNames(p, lam->bodyNames);
+      for (const Pattern& p : l.params) {
+        std::vector<std::string> group;
+        appendNames(p, group);
+        lam->bodyNames.insert(lam->bodyNames.end(), group.rbegin(), group.rend());
+      }
       return lambdaFrom(std::move(lam), 0, env.args);
     }
     default: {

@@ -12,7 +12,10 @@ std::string argumentMessage(const std::string& name, const OVal& v) {
     for (const std::string& s : e->messages) m += s;
     return m;
   }
-  needWhole(v);  // the message shows the value
+  // Showing a value that holds a run-ending failure would end the run, yet no
+  // caller shows a failed match's message: carry the failure's own text
+  // instead, so that the match simply fails.
+  if (std::optional<PendingFailure> p = firstPending(v)) return p->message;
   return "arg " + show(v) + " not compatible with " + name;
 }
 

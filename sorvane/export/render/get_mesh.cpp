@@ -1,14 +1,20 @@
 // The grid mesher, streamed plane by plane: samples, crossings and faces of each z plane are
-// computed ahead on worker threads; each slab between two planes is then finished row by row.
+// computed ahead on worker threads, each slab between two planes is finished as soon as both
+// exist, and rows are split across threads inside every plane and slab.
 #include "sorvane/export/render/get_mesh.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sorvane/export/render/get_loops.hpp"
 #include "sorvane/export/render/get_segs.hpp"
@@ -44,6 +50,21 @@ inline unsigned bitCount(Word x) {
   x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
   return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Bit b set when v[b] <= 0 (so NaN is outside), for b < n <= 64.
+inline Word insideBits(const R* v, std::size_t n) {
+  Word m = 0;
+  std::size_t b = 0;
+#if defined(__SSE2__)
+  const __m128d zero = _mm_setzero_pd();
+  for (; b + 2 <= n; b += 2) {
+    Word two = static_cast<Word>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(v + b), zero)));
+    m |= two << b;
+  }
+#endif
+  for (; b < n; ++b) m |= Word{v[b] <= 0} << b;
+  return m;
 }
 
 inline Word mixed4(Word a, Word b, Word c, Word d) { return (a | b | c | d) & ~(a & b & c & d); }
@@ -105,8 +126,8 @@ struct FaceRow : SparseRow<FaceRef> {
   template <class Compute>
   void fillFaces(Compute compute) {
     pts.clear();
+    FaceSegs fs;  // one buffer per row: getSegsInto overwrites what it uses
     fill([&](std::size_t i, FaceRef& ref) {
-      FaceSegs fs;
       compute(i, fs);
       ref.off = static_cast<std::uint32_t>(pts.size());
       ref.count = static_cast<std::uint8_t>(fs.count);
@@ -176,28 +197,46 @@ class Mesher {
         ys_(g.y.coords()) {}
 
   TriangleMesh run() {
+    // Planes are made ahead within their window; each slab is finished as soon as its two
+    // planes are there, several at once, and its triangles are taken in slab order.
     std::size_t planeBytes = (nx_ + 1) * (ny_ + 1) * sizeof(R);
-    std::size_t memCap = std::max<std::size_t>(1, (std::size_t{48} << 20) / planeBytes);
-    std::size_t window = std::min(lookAheadWindow(g_.z.n + 2), memCap);
-    std::unique_ptr<Plane> prev;
+    std::size_t slabWindow = std::min<std::size_t>(lookAheadWindow(g_.z.n), 8);
+    std::size_t planeBudget = std::max<std::size_t>(1, (std::size_t{32} << 20) / planeBytes);
+    std::size_t planeWindow =
+        std::min(lookAheadWindow(g_.z.n + 2),
+                 planeBudget > slabWindow + 2 ? planeBudget - slabWindow - 2 : std::size_t{1});
+    // Room for every plane that can be alive at once, so a plane's return never allocates.
+    planePool_.reserve(planeWindow + 2 * slabWindow + 8);
     {
-      Slab slab;
-      parallelStream<std::unique_ptr<Plane>>(
-          nz_ + 1, window, [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
-          [&](std::size_t k, std::unique_ptr<Plane>&& cur) {
+      OrderedTasks<std::unique_ptr<Slab>> slabs(slabWindow);
+      auto take = [&](std::unique_ptr<Slab>&& slab) {
+        for (std::size_t j = 0; j < ny_; ++j) {
+          tris_.append(slab->tris[j]);
+          sqs_.append(slab->sqs[j]);
+        }
+        releaseSlab(std::move(slab));
+      };
+      std::shared_ptr<const Plane> prev;
+      parallelStream<std::shared_ptr<const Plane>>(
+          nz_ + 1, planeWindow,
+          [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
+          [&](std::size_t k, std::shared_ptr<const Plane>&& cur) {
             if (k > 0) {
-              finishSlab(*prev, *cur, slab);
-              for (std::size_t j = 0; j < ny_; ++j) {
-                tris_.append(slab.tris[j]);
-                sqs_.append(slab.sqs[j]);
-              }
-              release(std::move(prev));
+              slabs.submit(
+                  [this, lo = prev, hi = cur] {
+                    std::unique_ptr<Slab> slab = acquireSlab();
+                    finishSlab(*lo, *hi, *slab);
+                    return slab;
+                  },
+                  take);
             }
             prev = std::move(cur);
           });
+      prev.reset();
+      slabs.drain(take);
     }
-    prev.reset();
-    pool_.clear();
+    planePool_.clear();
+    slabPool_.clear();
     return finish();
   }
 
@@ -220,10 +259,21 @@ class Mesher {
       size_ += ts.size();
     }
     std::size_t size() const { return size_; }
-    // Moves every triangle to out, freeing each block once copied.
-    void drainInto(TriangleMesh& out) {
+    const Triangle& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    // Moves the triangles not marked in `skip` to out.
+    void drainInto(TriangleMesh& out, const std::uint8_t* skip) {
       for (auto& b : blocks_) {
-        out.insert(out.end(), b.begin(), b.end());
+        // Copy runs of kept triangles at once; the block's memory goes back as soon as it is
+        // copied, so the list is never held twice.
+        std::size_t i = 0, n = b.size();
+        while (i < n) {
+          while (i < n && skip[i]) ++i;
+          std::size_t start = i;
+          while (i < n && !skip[i]) ++i;
+          out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(start),
+                     b.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        skip += n;
         std::vector<Triangle>().swap(b);
       }
       blocks_.clear();
@@ -237,36 +287,56 @@ class Mesher {
   };
 
   TriangleMesh finish() {
+    std::size_t nt = tris_.size(), n = nt + sqs_.size();
+    std::vector<std::uint8_t> dropped;
+    markFinPairs(
+        n, [&](std::size_t i) -> const Triangle& { return i < nt ? tris_[i] : sqs_[i - nt]; },
+        dropped);
+    std::size_t kept = n;
+    for (std::uint8_t d : dropped) kept -= d;
     TriangleMesh mesh;
-    mesh.reserve(tris_.size() + sqs_.size());
-    tris_.drainInto(mesh);
-    sqs_.drainInto(mesh);
-    removeFinPairs(mesh);
+    mesh.reserve(kept);
+    tris_.drainInto(mesh, dropped.data());
+    sqs_.drainInto(mesh, dropped.data() + nt);
     return mesh;
   }
 
- private:
   R x(std::size_t i) const { return xs_[i]; }
   R y(std::size_t j) const { return ys_[j]; }
   R z(std::int64_t k) const { return g_.z.coord(k); }
   const Word* bits(const Plane& p, std::size_t j) const { return &p.in[j * words_]; }
   R sample(const Plane& p, std::size_t j, std::size_t i) const { return p.s[j * (nx_ + 1) + i]; }
 
-  std::unique_ptr<Plane> acquire() {
-    std::lock_guard<std::mutex> lock(poolMutex_);
-    if (pool_.empty()) return std::make_unique<Plane>();
-    auto p = std::move(pool_.back());
-    pool_.pop_back();
-    return p;
+  // Planes and slabs go back to their pools when done, so their buffers are reused.
+  std::shared_ptr<Plane> newPlane() {
+    std::unique_ptr<Plane> p;
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!planePool_.empty()) {
+        p = std::move(planePool_.back());
+        planePool_.pop_back();
+      }
+    }
+    if (!p) p = std::make_unique<Plane>();
+    return std::shared_ptr<Plane>(p.release(), [this](Plane* q) {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      planePool_.emplace_back(q);
+    });
   }
-  void release(std::unique_ptr<Plane> p) {
-    if (!p) return;
+  std::unique_ptr<Slab> acquireSlab() {
     std::lock_guard<std::mutex> lock(poolMutex_);
-    pool_.push_back(std::move(p));
+    if (slabPool_.empty()) return std::make_unique<Slab>();
+    auto s = std::move(slabPool_.back());
+    slabPool_.pop_back();
+    return s;
+  }
+  void releaseSlab(std::unique_ptr<Slab> s) {
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    slabPool_.push_back(std::move(s));
   }
 
-  std::unique_ptr<Plane> makePlane(std::int64_t k) {
-    std::unique_ptr<Plane> p = acquire();
+  std::shared_ptr<const Plane> makePlane(std::int64_t k) {
+    std::shared_ptr<Plane> p = newPlane();
     Plane& pl = *p;
     pl.k = k;
     pl.z = z(k);
@@ -293,12 +363,8 @@ class Mesher {
     R* row = &pl.s[j * (nx_ + 1)];
     f_.evalBatch(pts.data(), row, nx_ + 1);
     Word* b = &pl.in[j * words_];
-    for (std::size_t w = 0; w < words_; ++w) {
-      Word m = 0;
-      std::size_t lo = w * 64, hi = std::min(lo + 64, nx_ + 1);
-      for (std::size_t i = lo; i < hi; ++i) m |= Word{row[i] <= 0} << (i - lo);
-      b[w] = m;
-    }
+    for (std::size_t w = 0; w < words_; ++w)
+      b[w] = insideBits(row + w * 64, std::min<std::size_t>(64, nx_ + 1 - w * 64));
     pl.cx[j].build(words_,
                    [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
     R zk = pl.z;
@@ -474,7 +540,8 @@ class Mesher {
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
   std::mutex poolMutex_;
-  std::vector<std::unique_ptr<Plane>> pool_;
+  std::vector<std::unique_ptr<Plane>> planePool_;
+  std::vector<std::unique_ptr<Slab>> slabPool_;
   Chunks tris_, sqs_;
 };
 

@@ -1,6 +1,7 @@
 // Degenerate-triangle filter at single precision and fin-pair removal by hashing.
 #include "sorvane/export/render/mesh_filter.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -65,39 +66,70 @@ bool nonDegenerateTriangle(const Triangle& t) {
   return !(sameF(a, b) || sameF(b, c) || sameF(a, c));
 }
 
-void removeFinPairs(TriangleMesh& mesh) {
-  std::size_t n = mesh.size();
+void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
+                  std::vector<std::uint8_t>& dropped) {
+  dropped.assign(n, 0);
   if (n < 2) return;
   if (n >= std::numeric_limits<std::uint32_t>::max() / 2) throw Error("getMesh: mesh too large");
+  const std::size_t kBlock = 4096;
+  std::size_t blocks = (n + kBlock - 1) / kBlock;
+  auto blockEnd = [&](std::size_t b) { return b * kBlock + kBlock < n ? b * kBlock + kBlock : n; };
   std::vector<std::uint64_t> hashes(n);
-  parallelFor((n + 4095) / 4096, [&](std::size_t blk) {
-    std::size_t end = blk * 4096 + 4096 < n ? blk * 4096 + 4096 : n;
-    for (std::size_t i = blk * 4096; i < end; ++i) hashes[i] = triHash(mesh[i]);
+  parallelFor(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) hashes[i] = triHash(get(i));
   });
-  std::size_t cap = std::bit_ceil(2 * n);
-  std::vector<std::uint32_t> table(cap, 0);  // triangle index + 1; 0 is empty
-  std::vector<bool> dropped(n, false);
-  bool any = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::size_t slot = hashes[i] & (cap - 1);
-    bool paired = false;
-    for (; table[slot] != 0; slot = (slot + 1) & (cap - 1)) {
-      std::size_t j = table[slot] - 1;
-      if (dropped[j] || hashes[j] != hashes[i] || !opposite(mesh[j], mesh[i])) continue;
-      dropped[j] = true;
-      dropped[i] = true;
-      paired = any = true;
-      break;
-    }
-    if (!paired) {
-      for (; table[slot] != 0; slot = (slot + 1) & (cap - 1)) {
-      }
-      table[slot] = static_cast<std::uint32_t>(i + 1);
+  // A triangle and its opposite share a hash, so they fall in one part; each part is paired
+  // on its own, in index order, exactly as one pass over all triangles would pair them.
+  std::size_t parts = std::bit_ceil(std::max<std::size_t>(1, std::min<std::size_t>(256, blocks)));
+  auto partOf = [&](std::uint64_t h) { return static_cast<std::size_t>(h >> 56) & (parts - 1); };
+  std::vector<std::uint32_t> counts(blocks * parts, 0);
+  parallelFor(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) ++counts[b * parts + partOf(hashes[i])];
+  });
+  std::vector<std::uint32_t> partStart(parts + 1, 0);
+  std::uint32_t run = 0;
+  for (std::size_t p = 0; p < parts; ++p) {
+    partStart[p] = run;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint32_t c = counts[b * parts + p];
+      counts[b * parts + p] = run;
+      run += c;
     }
   }
-  if (!any) return;
+  partStart[parts] = run;
+  std::vector<std::uint32_t> order(n);
+  parallelFor(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) {
+      order[counts[b * parts + partOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+    }
+  });
+  parallelFor(parts, [&](std::size_t p) {
+    std::size_t begin = partStart[p], end = partStart[p + 1];
+    if (end - begin < 2) return;
+    std::size_t cap = std::bit_ceil(2 * (end - begin));
+    std::vector<std::uint32_t> table(cap, 0);  // triangle index + 1; 0 is empty
+    for (std::size_t q = begin; q < end; ++q) {
+      std::size_t i = order[q];
+      std::size_t slot = hashes[i] & (cap - 1);
+      bool paired = false;
+      for (; table[slot] != 0; slot = (slot + 1) & (cap - 1)) {
+        std::size_t j = table[slot] - 1;
+        if (dropped[j] || hashes[j] != hashes[i] || !opposite(get(j), get(i))) continue;
+        dropped[j] = dropped[i] = 1;
+        paired = true;
+        break;
+      }
+      if (!paired) table[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+  });
+}
+
+void removeFinPairs(TriangleMesh& mesh) {
+  std::vector<std::uint8_t> dropped;
+  markFinPairs(
+      mesh.size(), [&](std::size_t i) -> const Triangle& { return mesh[i]; }, dropped);
   std::size_t k = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < mesh.size(); ++i) {
     if (!dropped[i]) mesh[k++] = mesh[i];
   }
   mesh.resize(k);
