@@ -217,21 +217,35 @@ class Mesher {
         releaseSlab(std::move(slab));
       };
       std::shared_ptr<const Plane> prev;
-      parallelStream<std::shared_ptr<const Plane>>(
-          nz_ + 1, planeWindow,
-          [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
-          [&](std::size_t k, std::shared_ptr<const Plane>&& cur) {
-            if (k > 0) {
-              slabs.submit(
-                  [this, lo = prev, hi = cur] {
-                    std::unique_ptr<Slab> slab = acquireSlab();
-                    finishSlab(*lo, *hi, *slab);
-                    return slab;
-                  },
-                  take);
-            }
-            prev = std::move(cur);
-          });
+      bool slabFailed = false;
+      try {
+        parallelStream<std::shared_ptr<const Plane>>(
+            nz_ + 1, planeWindow,
+            [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
+            [&](std::size_t k, std::shared_ptr<const Plane>&& cur) {
+              if (k > 0) {
+                try {
+                  slabs.submit(
+                      [this, lo = prev, hi = cur] {
+                        std::unique_ptr<Slab> slab = acquireSlab();
+                        finishSlab(*lo, *hi, *slab);
+                        return slab;
+                      },
+                      take);
+                } catch (...) {
+                  slabFailed = true;
+                  throw;
+                }
+              }
+              prev = std::move(cur);
+            });
+      } catch (...) {
+        // A plane failed: the slabs still pending lie below it and come first in item order,
+        // so an error of theirs is the one to report.
+        prev.reset();
+        if (!slabFailed) slabs.drain(take);
+        throw;
+      }
       prev.reset();
       slabs.drain(take);
     }

@@ -155,5 +155,27 @@ TEST(GetMesh, FieldErrorsReachTheCallerInItemOrder) {
   }
 }
 
+TEST(GetMesh, EarlierSlabErrorComesBeforeALaterPlaneError) {
+  // The slab between z = 0 and 0.1 cannot close its loops (NaN at one grid point); the plane at
+  // z = 0.2 throws. The slab comes first in item order, whatever the threads.
+  Field3 f([](R3 p) {
+    if (p.z > 0.15 && p.z < 0.25) throw std::runtime_error("plane");
+    if (p.x == 0 && p.y == 0 && p.z == 0.1) return std::numeric_limits<R>::quiet_NaN();
+    return p.z - 0.05;
+  });
+  for (bool seq : {false, true}) {
+    std::optional<SequentialScope> scope;
+    if (seq) scope.emplace();
+    try {
+      getMesh({-0.5, -0.5, 0}, {0.5, 0.5, 1}, 0.1, f);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "unclosed loop in paths given") << seq;
+    } catch (const std::runtime_error& e) {
+      ADD_FAILURE() << e.what() << " " << seq;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sorvane
