@@ -6,24 +6,23 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <set>
 #include <tuple>
 
 #include "export/png_reader.hpp"
 #include "file_util.hpp"
 #include "sorvane/export/png.hpp"
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
+using testing::kNaN;
 using testing::pngcheckAccepts;
 using testing::readFile;
 using testing::readPng;
 using testing::TempDir;
 using testing::writeFile;
-
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
 
 // Writes, checks with pngcheck and decodes.
 template <class Obj, class Writer>

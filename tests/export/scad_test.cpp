@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,16 +12,17 @@
 #include "sorvane/export/scad3.hpp"
 #include "sorvane/export/scad_writers.hpp"
 #include "sorvane/primitives.hpp"
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
+using testing::kInf;
+using testing::kNaN;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
-constexpr R kInf = std::numeric_limits<R>::infinity();
 const std::string kRoundness =
     "cannot provide roundness when exporting openscad; unsupported in target format.";
 
