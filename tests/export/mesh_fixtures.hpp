@@ -8,6 +8,7 @@
 
 #include "file_util.hpp"
 #include "sorvane/definitions.hpp"
+#include "sorvane/export/stl.hpp"
 
 namespace sorvane::testing {
 
@@ -46,6 +47,16 @@ inline TriangleMesh icosphere(int subdivisions, R radius = 1.0) {
   TriangleMesh mesh;
   for (const auto& tri : f) mesh.push_back({v[tri[0]], v[tri[1]], v[tri[2]]});
   return mesh;
+}
+
+// The normed mesh a hand-made mesh would have with its facet normal at every corner.
+inline NormedTriangleMesh withFacetNormals(const TriangleMesh& mesh) {
+  NormedTriangleMesh out;
+  for (const Triangle& t : mesh) {
+    R3 n = facetNormal(t);
+    out.push_back({{t.a, n}, {t.b, n}, {t.c, n}});
+  }
+  return out;
 }
 
 }  // namespace sorvane::testing
