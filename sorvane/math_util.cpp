@@ -11,39 +11,37 @@ void throwEmptyRmaximum() { throw Error("rmaximum: empty list"); }
 R rmax(R r, R x, R y) { return detail::rmaxK(r, x, y); }
 R rmin(R r, R x, R y) { return detail::rminK(r, x, y); }
 
-R rminimum(R r, std::span<const R> xs) {
+namespace {
+
+// A list's rounded extremum: the kernel blends the two values that Two picks,
+// as a stable sort would put them first and second, in one pass.
+template <class Two, R (*kKernel)(R, R, R), void (*kThrowEmpty)()>
+R roundedExtremum(R r, std::span<const R> xs) {
   switch (xs.size()) {
     case 0:
-      detail::throwEmptyRminimum();
+      kThrowEmpty();
+      return 0;
     case 1:
       return xs[0];
     case 2:
-      return detail::rminK(r, xs[0], xs[1]);
+      return kKernel(r, xs[0], xs[1]);
     default: {
-      // One pass picks what a stable sort would put first and second.
-      detail::LowTwo low;
-      low.init(xs[0], xs[1]);
-      for (std::size_t i = 2; i < xs.size(); ++i) low.add(xs[i]);
-      return detail::rminK(r, low.s1, low.s2);
+      Two two;
+      two.init(xs[0], xs[1]);
+      for (std::size_t i = 2; i < xs.size(); ++i) two.add(xs[i]);
+      return kKernel(r, two.s1, two.s2);
     }
   }
 }
 
+}  // namespace
+
+R rminimum(R r, std::span<const R> xs) {
+  return roundedExtremum<detail::LowTwo, detail::rminK, detail::throwEmptyRminimum>(r, xs);
+}
+
 R rmaximum(R r, std::span<const R> xs) {
-  switch (xs.size()) {
-    case 0:
-      detail::throwEmptyRmaximum();
-    case 1:
-      return xs[0];
-    case 2:
-      return detail::rmaxK(r, xs[0], xs[1]);
-    default: {
-      detail::HighTwo high;
-      high.init(xs[0], xs[1]);
-      for (std::size_t i = 2; i < xs.size(); ++i) high.add(xs[i]);
-      return detail::rmaxK(r, high.s1, high.s2);
-    }
-  }
+  return roundedExtremum<detail::HighTwo, detail::rmaxK, detail::throwEmptyRmaximum>(r, xs);
 }
 
 R distFromLineSeg(R2 p, std::pair<R2, R2> seg) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "sorvane/definitions.hpp"
@@ -47,12 +48,13 @@ inline R rminK(R r, R x, R y) {
   return x <= y ? x : y;
 }
 
-// The two smallest values in the order a stable ascending sort gives them:
-// among equal values the earlier one comes first.
-struct LowTwo {
+// The two values that come first under Before (a strict order), in the order a
+// stable sort by Before gives them: among equal values the earlier one first.
+template <class Before>
+struct FirstTwo {
   R s1, s2;
   void init(R a, R b) {
-    if (b < a) {
+    if (Before{}(b, a)) {
       s1 = b;
       s2 = a;
     } else {
@@ -61,36 +63,19 @@ struct LowTwo {
     }
   }
   void add(R v) {
-    if (v < s1) {
+    if (Before{}(v, s1)) {
       s2 = s1;
       s1 = v;
-    } else if (v < s2) {
+    } else if (Before{}(v, s2)) {
       s2 = v;
     }
   }
 };
 
+// The two smallest values in stable ascending order.
+using LowTwo = FirstTwo<std::less<R>>;
 // The two largest values in stable descending order.
-struct HighTwo {
-  R s1, s2;
-  void init(R a, R b) {
-    if (b > a) {
-      s1 = b;
-      s2 = a;
-    } else {
-      s1 = a;
-      s2 = b;
-    }
-  }
-  void add(R v) {
-    if (v > s1) {
-      s2 = s1;
-      s1 = v;
-    } else if (v > s2) {
-      s2 = v;
-    }
-  }
-};
+using HighTwo = FirstTwo<std::greater<R>>;
 
 // A segment with its direction and length prepared once.
 struct Seg {

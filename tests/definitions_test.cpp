@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
+
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
-constexpr R kInf = std::numeric_limits<R>::infinity();
-const R kNaN = std::nan("");
+using testing::kInf;
+using testing::kNaN;
 
 TEST(Vectors, EdgeCases) {
   R2 n2 = normalized(R2{0, 0});

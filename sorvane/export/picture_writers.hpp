@@ -4,14 +4,10 @@
 #include <string>
 
 #include "sorvane/definitions.hpp"
+#include "sorvane/export/discrete_aprox.hpp"
 #include "sorvane/export/picture.hpp"
 
 namespace sorvane {
-
-// One realisation per (object type, approximation type) pair, chosen at compile time; each
-// has discreteAprox(resolution, object) and is callable the same way as a discretiser.
-template <class Obj, class Approx>
-struct DiscreteAproxable;
 
 // renderPicture2 of the object as 8-bit RGBA; the resolution is ignored.
 template <>

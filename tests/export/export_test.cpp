@@ -18,6 +18,7 @@ namespace {
 
 using testing::readFile;
 using testing::TempDir;
+using testing::withFacetNormals;
 using testing::writeFile;
 
 struct Model {};  // the object handed to the discretisers below
@@ -40,15 +41,6 @@ LazyList<Triangle> failingAfter(const TriangleMesh& mesh, std::size_t n) {
     if (*next == mesh.size()) return std::nullopt;
     return mesh[(*next)++];
   });
-}
-
-NormedTriangleMesh normed(const TriangleMesh& mesh) {
-  NormedTriangleMesh out;
-  for (const Triangle& t : mesh) {
-    R3 n = facetNormal(t);
-    out.push_back({{t.a, n}, {t.b, n}, {t.c, n}});
-  }
-  return out;
 }
 
 LazyList<NormedTriangle> normedFailingAfter(const TriangleMesh& mesh, std::size_t n) {
@@ -108,9 +100,9 @@ TEST(TextRoad, FailingObjLeavesTheFinishedChunks) {
                Error);
   // The failure comes in the position section, after n triangles.
   TriangleMesh first(mesh.begin(), mesh.begin() + n);
-  std::string positions = textOf(obj(normed(first)));
+  std::string positions = textOf(obj(withFacetNormals(first)));
   positions = positions.substr(0, positions.find("vn "));
-  EXPECT_TRUE(readFile(path) == finishedPrefix(obj(normed(mesh)), positions.size()));
+  EXPECT_TRUE(readFile(path) == finishedPrefix(obj(withFacetNormals(mesh)), positions.size()));
 }
 
 TEST(BinaryRoad, FailingMeshLeavesAnEmptyFile) {
@@ -159,7 +151,7 @@ TEST(Roads, FilesHoldExactlyTheNewContentAndMatchFormatObject) {
   TempDir dir;
   const TriangleMesh mesh = randomMesh(20000);
   auto meshOf = [&](R, const Model&) { return mesh; };
-  auto normedOf = [&](R, const Model&) { return normed(mesh); };
+  auto normedOf = [&](R, const Model&) { return withFacetNormals(mesh); };
   const std::string path = dir.file("out");
   const struct {
     const char* name;

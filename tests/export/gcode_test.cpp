@@ -4,21 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "export/mesh_fixtures.hpp"
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
+using testing::kInf;
+using testing::kNaN;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
-constexpr R kInf = std::numeric_limits<R>::infinity();
 
 std::string errorOf(const ChunkedText& t) {
   try {

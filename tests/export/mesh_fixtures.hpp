@@ -1,20 +1,14 @@
-// Meshes and file helpers shared by the export tests.
+// Meshes shared by the export tests, with the file helpers they use.
 #pragma once
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <string>
 #include <vector>
 
+#include "file_util.hpp"
 #include "sorvane/definitions.hpp"
+#include "sorvane/export/stl.hpp"
 
 namespace sorvane::testing {
 
@@ -55,46 +49,13 @@ inline TriangleMesh icosphere(int subdivisions, R radius = 1.0) {
   return mesh;
 }
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// A fresh directory for one test's files, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sorvane-XXXXXX").string();
-    path_ = ::mkdtemp(tmpl.data());
+// The normed mesh a hand-made mesh would have with its facet normal at every corner.
+inline NormedTriangleMesh withFacetNormals(const TriangleMesh& mesh) {
+  NormedTriangleMesh out;
+  for (const Triangle& t : mesh) {
+    R3 n = facetNormal(t);
+    out.push_back({{t.a, n}, {t.b, n}, {t.c, n}});
   }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Runs a shell command and returns its standard output; *status gets the exit code.
-inline std::string run(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = ::pclose(p);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "export/mesh_fixtures.hpp"
 #include "sorvane/export/binary_stl.hpp"
 #include "sorvane/export/obj.hpp"
 #include "sorvane/export/stl.hpp"
@@ -18,18 +19,10 @@
 namespace sorvane {
 namespace {
 
+using testing::withFacetNormals;
+
 const Triangle kUnit{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 const Triangle kDegenerate{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
-
-// The normed mesh a hand-made mesh would have with its facet normal at every corner.
-NormedTriangleMesh withFacetNormals(const TriangleMesh& mesh) {
-  NormedTriangleMesh out;
-  for (const Triangle& t : mesh) {
-    R3 n = facetNormal(t);
-    out.push_back({{t.a, n}, {t.b, n}, {t.c, n}});
-  }
-  return out;
-}
 
 std::string bytesOf(std::initializer_list<unsigned> bytes) {
   std::string s;

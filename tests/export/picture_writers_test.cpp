@@ -6,32 +6,32 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <limits>
 #include <set>
 #include <tuple>
 
 #include "export/png_reader.hpp"
+#include "file_util.hpp"
 #include "sorvane/export/png.hpp"
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
-using testing::fileBytes;
+using testing::kNaN;
 using testing::pngcheckAccepts;
+using testing::readFile;
 using testing::readPng;
-using testing::scratchPath;
-using testing::writeBytes;
-
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
+using testing::TempDir;
+using testing::writeFile;
 
 // Writes, checks with pngcheck and decodes.
 template <class Obj, class Writer>
 Picture writeAndRead(Writer write, R res, const Obj& obj, const std::string& name) {
-  const std::string path = scratchPath(name);
+  TempDir dir;
+  const std::string path = dir.file(name);
   write(res, path, obj);
   EXPECT_TRUE(pngcheckAccepts(path)) << name;
   Picture pic = readPng(path);
-  std::filesystem::remove(path);
   EXPECT_EQ(pic.width, 150);
   EXPECT_EQ(pic.height, 150);
   EXPECT_EQ(pic.data.size(), 90000u);
@@ -68,10 +68,10 @@ TEST(WritePNG3, SphereOnATransparentBackground) {
   EXPECT_EQ(pic.pixel(75, 75).a, 255);
   EXPECT_EQ(pic.pixel(108, 75), (Colour{150, 150, 160 + 12, 255}));
   EXPECT_EQ(writeAndRead(writePNG3, kNaN, sphere, "sphere_res.png").data, pic.data);
-  const std::string path = scratchPath("sphere_generic.png");
+  TempDir dir;
+  const std::string path = dir.file("sphere_generic.png");
   Export::writePNG(DiscreteAproxable<SymbolicObj3, PictureVariant>{}, -1.0, path, sphere);
   EXPECT_EQ(readPng(path).data, pic.data);
-  std::filesystem::remove(path);
 }
 
 TEST(WritePNG3, UnboundedObjectsRenderInBoundedTime) {
@@ -89,7 +89,8 @@ TEST(WritePNG3, UnboundedObjectsRenderInBoundedTime) {
 }
 
 TEST(PictureWriters, FailingObjectLeavesAnEmptyFile) {
-  const std::string path = scratchPath("failing.png");
+  TempDir dir;
+  const std::string path = dir.file("failing.png");
   const SymbolicObj2 disc = make2(Circle{1});
   struct Case {
     const char* name;
@@ -119,7 +120,7 @@ TEST(PictureWriters, FailingObjectLeavesAnEmptyFile) {
        "no value here"},
   };
   for (const Case& c : cases) {
-    writeBytes(path, "an older, longer file");
+    writeFile(path, "an older, longer file");
     try {
       c.write();
       ADD_FAILURE() << c.name << ": no error";
@@ -129,9 +130,8 @@ TEST(PictureWriters, FailingObjectLeavesAnEmptyFile) {
       }
     }
     EXPECT_TRUE(std::filesystem::exists(path)) << c.name;
-    EXPECT_EQ(fileBytes(path), "") << c.name;
+    EXPECT_EQ(readFile(path), "") << c.name;
   }
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
-// Test helpers: PNG files read back through libpng, checked by pngcheck, and file contents.
+// Test helpers: PNG files read back through libpng and checked by pngcheck.
 #pragma once
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,21 +30,6 @@ inline Picture readPng(const std::string& path) {
 inline bool pngcheckAccepts(const std::string& path) {
   const std::string cmd = "pngcheck -q '" + path + "' > /dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
-}
-
-inline std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A fresh scratch path for one test, under the build's temporary directory.
-inline std::string scratchPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/sorvane_" + std::to_string(::getpid()) + "_" + name;
 }
 
 }  // namespace sorvane::testing

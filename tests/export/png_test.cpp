@@ -6,15 +6,16 @@
 #include <filesystem>
 
 #include "export/png_reader.hpp"
+#include "file_util.hpp"
 
 namespace sorvane {
 namespace {
 
-using testing::fileBytes;
 using testing::pngcheckAccepts;
+using testing::readFile;
 using testing::readPng;
-using testing::scratchPath;
-using testing::writeBytes;
+using testing::TempDir;
+using testing::writeFile;
 
 Picture gradient(int width, int height) {
   Picture pic{width, height, std::vector<std::uint8_t>(4 * width * height)};
@@ -23,11 +24,12 @@ Picture gradient(int width, int height) {
 }
 
 TEST(Png, RoundTripsThroughLibpngAndPngcheck) {
-  const std::string path = scratchPath("png_roundtrip.png");
+  TempDir dir;
+  const std::string path = dir.file("png_roundtrip.png");
   for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{150, 150}}) {
     const Picture pic = gradient(w, h);
     // A longer file at the path must vanish entirely.
-    writeBytes(path, std::string(100000, 'x'));
+    writeFile(path, std::string(100000, 'x'));
     Export::writePngFile(path, [&] { return dynamicImage(pic); });
     EXPECT_TRUE(pngcheckAccepts(path)) << w << "x" << h;
     const Picture back = readPng(path);
@@ -35,13 +37,13 @@ TEST(Png, RoundTripsThroughLibpngAndPngcheck) {
     EXPECT_EQ(back.height, h);
     EXPECT_EQ(back.data, pic.data);
     const std::vector<std::uint8_t> encoded = Export::encodePng(dynamicImage(pic));
-    EXPECT_EQ(fileBytes(path), std::string(encoded.begin(), encoded.end()));
+    EXPECT_EQ(readFile(path), std::string(encoded.begin(), encoded.end()));
   }
-  std::filesystem::remove(path);
 }
 
 TEST(Png, FailingPictureLeavesAnEmptyFile) {
-  const std::string path = scratchPath("png_failing.png");
+  TempDir dir;
+  const std::string path = dir.file("png_failing.png");
   struct Case {
     const char* name;
     std::function<PictureVariant()> picture;
@@ -60,7 +62,7 @@ TEST(Png, FailingPictureLeavesAnEmptyFile) {
        "PNG encoding: picture size does not match its buffer"},
   };
   for (const Case& c : cases) {
-    writeBytes(path, "old content");
+    writeFile(path, "old content");
     try {
       Export::writePngFile(path, c.picture);
       ADD_FAILURE() << c.name << ": no error";
@@ -70,11 +72,11 @@ TEST(Png, FailingPictureLeavesAnEmptyFile) {
     EXPECT_TRUE(std::filesystem::exists(path)) << c.name;
     EXPECT_EQ(std::filesystem::file_size(path), 0u) << c.name;
   }
-  std::filesystem::remove(path);
 }
 
 TEST(Png, UnopenablePathFailsBeforeThePictureIsComputed) {
-  const std::string dir = scratchPath("png_dir");
+  TempDir tmp;
+  const std::string dir = tmp.file("png_dir");
   std::filesystem::create_directories(dir);
   for (const std::string& path : {dir + "/missing/a.png", dir}) {
     bool computed = false;
@@ -88,11 +90,11 @@ TEST(Png, UnopenablePathFailsBeforeThePictureIsComputed) {
     EXPECT_FALSE(computed) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Png, WritePngBindsADiscretiser) {
-  const std::string path = scratchPath("png_generic.png");
+  TempDir dir;
+  const std::string path = dir.file("png_generic.png");
   auto discretiser = [](R res, int side) {
     EXPECT_EQ(res, 0.25);
     return dynamicImage(gradient(side, side));
@@ -101,7 +103,6 @@ TEST(Png, WritePngBindsADiscretiser) {
   const Picture back = readPng(path);
   EXPECT_EQ(back.width, 4);
   EXPECT_EQ(back.data, gradient(4, 4).data);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -6,15 +6,16 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <vector>
+
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
-constexpr R kInf = std::numeric_limits<R>::infinity();
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
+using testing::kInf;
+using testing::kNaN;
 
 void expectSame(R actual, R expected) {
   if (std::isnan(expected)) {

@@ -5,16 +5,18 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <mutex>
 #include <set>
 
 #include "sorvane/parallel.hpp"
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
-constexpr R kInf = std::numeric_limits<R>::infinity();
+using testing::kInf;
+using testing::kNaN;
+
 constexpr Colour kIn{150, 150, 160, 255};
 constexpr Colour kOut{255, 255, 255, 0};
 constexpr Colour kBackground{255, 255, 255, 0};
@@ -124,8 +126,7 @@ TEST(PictureSetUp, CameraAndLightFromTheBox) {
     EXPECT_EQ(scene.background, kBackground);
   }
   // Once the fold of d meets NaN it keeps its left operand.
-  const R nan = std::numeric_limits<R>::quiet_NaN();
-  EXPECT_EQ(pictureCamera({{0, -1, -3}, {1, 1, nan}}).position.x, -2.2);
+  EXPECT_EQ(pictureCamera({{0, -1, -3}, {1, 1, kNaN}}).position.x, -2.2);
 }
 
 TEST(RenderField3, SphereIsShadedOnTheBackground) {

@@ -4,49 +4,30 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "export/mesh_fixtures.hpp"
+#include "export/text_fixtures.hpp"
 #include "sorvane/export/scad2.hpp"
 #include "sorvane/export/scad3.hpp"
 #include "sorvane/export/scad_writers.hpp"
 #include "sorvane/primitives.hpp"
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
+using testing::kInf;
+using testing::kNaN;
+using testing::PartialRun;
 using testing::readFile;
+using testing::runUntilFailure;
 using testing::TempDir;
 using testing::writeFile;
 
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
-constexpr R kInf = std::numeric_limits<R>::infinity();
 const std::string kRoundness =
     "cannot provide roundness when exporting openscad; unsupported in target format.";
-
-// The chunks handed out before the text fails, and the message it fails with.
-struct Partial {
-  std::vector<std::string> chunks;
-  std::string error;
-};
-
-Partial runUntilFailure(const ChunkedText& t) {
-  Partial p;
-  try {
-    t.forEachBatch([&](const ChunkBatch& b) {
-      std::size_t at = 0;
-      for (std::size_t n : b.sizes) {
-        p.chunks.emplace_back(b.text.substr(at, n));
-        at += n;
-      }
-    });
-  } catch (const Error& e) {
-    p.error = e.what();
-  }
-  return p;
-}
 
 SymbolicObj2 embedded2() {
   return sorvane(Field2([](R2) { return 0.0; }), {{0, 0}, {1, 1}});
@@ -89,7 +70,7 @@ TEST(Scad2, RefusedNodesFailWithTheirMessage) {
       {"caller field", embedded2(), "EmbedBoxedObj2 not implemented."},
   };
   for (const Refused2& c : cases) {
-    Partial p = runUntilFailure(scad2(1, c.obj));
+    PartialRun p = runUntilFailure(scad2(1, c.obj));
     EXPECT_EQ(p.error, c.message) << c.name;
     EXPECT_TRUE(p.chunks.empty()) << c.name;
   }
@@ -165,7 +146,7 @@ TEST(Scad3, RefusedNodesFailWithTheirMessage) {
        "slices"},
   };
   for (const Refused3& c : cases) {
-    Partial p = runUntilFailure(scad3(c.res, c.obj));
+    PartialRun p = runUntilFailure(scad3(c.res, c.obj));
     EXPECT_EQ(p.error, c.message) << c.name;
     std::string before;
     for (const std::string& chunk : p.chunks) before += chunk;
@@ -177,7 +158,7 @@ TEST(Scad3, FailureDeepInsideKeepsTheTextBefore) {
   // The union's first member is written; the second fails inside its
   // translation, after the chunk that ends with the translation's "]".
   SymbolicObj3 obj = union_({sphere(1), translate(R3{1, 2, 3}, rotate3V(1, {0, 0, 1}, sphere(1)))});
-  Partial p = runUntilFailure(scad3(1, obj));
+  PartialRun p = runUntilFailure(scad3(1, obj));
   EXPECT_EQ(p.error, "Rotate3V not implemented.");
   std::string before;
   for (const std::string& c : p.chunks) before += c;
@@ -253,7 +234,7 @@ TEST(ScadCall, DeepTreesFailInsteadOfOverflowing) {
                           std::string("circle(1.0e0);").size());
 
   SymbolicObj2 deep = translate(R2{1, 0}, ok);
-  Partial p = runUntilFailure(scad2(1, deep));
+  PartialRun p = runUntilFailure(scad2(1, deep));
   EXPECT_EQ(p.error, "object tree deeper than 2000 levels");
   // The depth count is back at zero for the next text.
   EXPECT_EQ(textOf(scad2(1, circle(1))), "circle(1.0e0);");

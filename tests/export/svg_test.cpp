@@ -4,21 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "export/mesh_fixtures.hpp"
 #include "sorvane/export/svg_markup.hpp"
+#include "test_util.hpp"
 
 namespace sorvane {
 namespace {
 
+using testing::kNaN;
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
-
-constexpr R kNaN = std::numeric_limits<R>::quiet_NaN();
 
 TEST(Svg, NoPointAtAllFailsWithTheEmptyListErrorOfMaximum) {
   TempDir dir;

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "export/text_fixtures.hpp"
+
 namespace sorvane {
 namespace {
+
+using testing::PartialRun;
+using testing::runUntilFailure;
 
 std::vector<std::size_t> sizesOf(const ChunkedText& t) {
   std::vector<std::size_t> out;
@@ -108,27 +113,6 @@ TEST(TextBuilder, WriterTextWritesLikeElements) {
     }
   });
   EXPECT_EQ(chunksOf(toLazyText(elements)), chunksOf(toLazyText(writer)));
-}
-
-// Collects what a run hands out before it fails.
-struct PartialRun {
-  std::vector<std::string> chunks;
-  std::string error;
-};
-PartialRun runUntilFailure(const ChunkedText& t) {
-  PartialRun out;
-  try {
-    t.forEachBatch([&](const ChunkBatch& b) {
-      std::size_t at = 0;
-      for (std::size_t n : b.sizes) {
-        out.chunks.emplace_back(b.text.substr(at, n));
-        at += n;
-      }
-    });
-  } catch (const Error& e) {
-    out.error = e.what();
-  }
-  return out;
 }
 
 TEST(TextBuilder, FailureHandsOutOnlyTheChunksFinishedBeforeIt) {
