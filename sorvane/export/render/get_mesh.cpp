@@ -208,13 +208,26 @@ class Mesher {
     // Room for every plane that can be alive at once, so a plane's return never allocates.
     planePool_.reserve(planeWindow + 2 * slabWindow + 8);
     {
-      OrderedTasks<std::unique_ptr<Slab>> slabs(slabWindow);
-      auto take = [&](std::unique_ptr<Slab>&& slab) {
+      // A finished slab gets its place in the lists here, in slab order; the copying (and the
+      // first touch of the lists' memory) is left to worker threads.
+      OrderedTasks<Slab*> copies(4);
+      auto release = [this](Slab*&& slab) { releaseSlab(slab); };
+      OrderedTasks<Slab*> slabs(slabWindow);
+      auto take = [&](Slab*&& slab) {
+        std::size_t nt = 0, ns = 0;
         for (std::size_t j = 0; j < ny_; ++j) {
-          tris_.append(slab->tris[j]);
-          sqs_.append(slab->sqs[j]);
+          nt += slab->tris[j].size();
+          ns += slab->sqs[j].size();
         }
-        releaseSlab(std::move(slab));
+        copies.submit(
+            [slab, t = tris_.grow(nt), q = sqs_.grow(ns), ny = ny_]() mutable {
+              for (std::size_t j = 0; j < ny; ++j) {
+                t.put(slab->tris[j]);
+                q.put(slab->sqs[j]);
+              }
+              return slab;
+            },
+            release);
       };
       std::shared_ptr<const Plane> prev;
       bool slabFailed = false;
@@ -227,7 +240,7 @@ class Mesher {
                 try {
                   slabs.submit(
                       [this, lo = prev, hi = cur] {
-                        std::unique_ptr<Slab> slab = acquireSlab();
+                        Slab* slab = acquireSlab();
                         finishSlab(*lo, *hi, *slab);
                         return slab;
                       },
@@ -248,55 +261,91 @@ class Mesher {
       }
       prev.reset();
       slabs.drain(take);
+      copies.drain(release);
     }
     planePool_.clear();
     slabPool_.clear();
+    slabStore_.clear();
     return finish();
   }
 
  private:
-  // Triangles kept in large blocks while meshing, so the final list is allocated once.
+  // Triangles kept in large blocks while meshing, so the final list is allocated once. Room
+  // is handed out in order and filled later, from any thread.
   class Chunks {
    public:
-    void append(const std::vector<Triangle>& ts) {
-      for (std::size_t i = 0; i < ts.size();) {
-        if (blocks_.empty() || blocks_.back().size() == kBlock) {
-          blocks_.emplace_back();
-          blocks_.back().reserve(kBlock);
+    static constexpr std::size_t kBits = 16;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBits;
+
+    // Where n triangles go, one span per block they cross.
+    class Range {
+     public:
+      void put(const std::vector<Triangle>& ts) {
+        for (std::size_t i = 0; i < ts.size();) {
+          while (spans_[k_].empty()) ++k_;
+          std::span<Triangle>& sp = spans_[k_];
+          std::size_t n = std::min(sp.size(), ts.size() - i);
+          std::uninitialized_copy_n(ts.data() + i, n, sp.data());
+          sp = sp.subspan(n);
+          i += n;
         }
-        auto& b = blocks_.back();
-        std::size_t n = std::min(kBlock - b.size(), ts.size() - i);
-        b.insert(b.end(), ts.begin() + static_cast<std::ptrdiff_t>(i),
-                 ts.begin() + static_cast<std::ptrdiff_t>(i + n));
-        i += n;
       }
-      size_ += ts.size();
+
+     private:
+      friend class Chunks;
+      std::vector<std::span<Triangle>> spans_;
+      std::size_t k_ = 0;
+    };
+
+    // Makes room for n more triangles, not yet written.
+    Range grow(std::size_t n) {
+      Range r;
+      std::size_t at = size_;
+      size_ += n;
+      while (blocks_.size() * kBlock < size_) blocks_.emplace_back(new Block);
+      while (at < size_) {
+        std::size_t b = at >> kBits, off = at & (kBlock - 1);
+        std::size_t m = std::min(kBlock - off, size_ - at);
+        r.spans_.emplace_back(blocks_[b]->data() + off, m);
+        at += m;
+      }
+      return r;
     }
     std::size_t size() const { return size_; }
-    const Triangle& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+    const Triangle& operator[](std::size_t i) const {
+      return blocks_[i >> kBits]->data()[i & (kBlock - 1)];
+    }
     // Moves the triangles not marked in `skip` to out.
     void drainInto(TriangleMesh& out, const std::uint8_t* skip) {
-      for (auto& b : blocks_) {
+      for (std::size_t b = 0; b < blocks_.size(); ++b) {
         // Copy runs of kept triangles at once; the block's memory goes back as soon as it is
         // copied, so the list is never held twice.
-        std::size_t i = 0, n = b.size();
+        const Triangle* t = blocks_[b]->data();
+        std::size_t i = 0, n = std::min(kBlock, size_ - b * kBlock);
         while (i < n) {
           while (i < n && skip[i]) ++i;
           std::size_t start = i;
           while (i < n && !skip[i]) ++i;
-          out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(start),
-                     b.begin() + static_cast<std::ptrdiff_t>(i));
+          out.insert(out.end(), t + start, t + i);
         }
         skip += n;
-        std::vector<Triangle>().swap(b);
+        blocks_[b].reset();
       }
       blocks_.clear();
       size_ = 0;
     }
 
    private:
-    static constexpr std::size_t kBlock = (std::size_t{4} << 20) / sizeof(Triangle);
-    std::vector<std::vector<Triangle>> blocks_;
+    // Raw storage: the triangles are created by put, so nothing touches the memory before.
+    struct Block {
+      Block() : p(static_cast<Triangle*>(::operator new(kBlock * sizeof(Triangle)))) {}
+      ~Block() { ::operator delete(p); }
+      Block(const Block&) = delete;
+      Block& operator=(const Block&) = delete;
+      Triangle* data() const { return p; }
+      Triangle* p;
+    };
+    std::vector<std::unique_ptr<Block>> blocks_;
     std::size_t size_ = 0;
   };
 
@@ -337,16 +386,19 @@ class Mesher {
       planePool_.emplace_back(q);
     });
   }
-  std::unique_ptr<Slab> acquireSlab() {
+  Slab* acquireSlab() {
     std::lock_guard<std::mutex> lock(poolMutex_);
-    if (slabPool_.empty()) return std::make_unique<Slab>();
-    auto s = std::move(slabPool_.back());
+    if (slabPool_.empty()) {
+      slabStore_.push_back(std::make_unique<Slab>());
+      return slabStore_.back().get();
+    }
+    Slab* s = slabPool_.back();
     slabPool_.pop_back();
     return s;
   }
-  void releaseSlab(std::unique_ptr<Slab> s) {
+  void releaseSlab(Slab* s) {
     std::lock_guard<std::mutex> lock(poolMutex_);
-    slabPool_.push_back(std::move(s));
+    slabPool_.push_back(s);
   }
 
   std::shared_ptr<const Plane> makePlane(std::int64_t k) {
@@ -555,7 +607,8 @@ class Mesher {
   std::vector<R> xs_, ys_;
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Plane>> planePool_;
-  std::vector<std::unique_ptr<Slab>> slabPool_;
+  std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled
+  std::vector<Slab*> slabPool_;
   Chunks tris_, sqs_;
 };
 

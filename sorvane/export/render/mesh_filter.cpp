@@ -44,13 +44,16 @@ std::uint64_t coordBits(R v) {
   return std::bit_cast<std::uint64_t>(v);
 }
 
+// Cheap per corner (three independent products); the sum over the corners is mixed once.
 std::uint64_t pointHash(R3 p) {
-  return mix(coordBits(p.x) ^ mix(coordBits(p.y) ^ mix(coordBits(p.z))));
+  return coordBits(p.x) * 0x9e3779b97f4a7c15ull +
+         std::rotl(coordBits(p.y) * 0xc2b2ae3d27d4eb4full, 21) +
+         std::rotl(coordBits(p.z) * 0x165667b19e3779f9ull, 42);
 }
 
 // Symmetric in the corners, so a triangle and its reverse share a bucket.
 std::uint64_t triHash(const Triangle& t) {
-  return pointHash(t.a) + pointHash(t.b) + pointHash(t.c);
+  return mix(pointHash(t.a) + pointHash(t.b) + pointHash(t.c));
 }
 
 bool opposite(const Triangle& s, const Triangle& t) {
@@ -106,20 +109,27 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
   parallelFor(parts, [&](std::size_t p) {
     std::size_t begin = partStart[p], end = partStart[p + 1];
     if (end - begin < 2) return;
+    // Slots keep the hash, so probing reads only the table.
+    struct Slot {
+      std::uint64_t hash;
+      std::uint32_t index;  // triangle index + 1; 0 is empty
+    };
     std::size_t cap = std::bit_ceil(2 * (end - begin));
-    std::vector<std::uint32_t> table(cap, 0);  // triangle index + 1; 0 is empty
+    std::vector<Slot> table(cap, Slot{0, 0});
     for (std::size_t q = begin; q < end; ++q) {
       std::size_t i = order[q];
-      std::size_t slot = hashes[i] & (cap - 1);
+      std::uint64_t h = hashes[i];
+      std::size_t slot = h & (cap - 1);
       bool paired = false;
-      for (; table[slot] != 0; slot = (slot + 1) & (cap - 1)) {
-        std::size_t j = table[slot] - 1;
-        if (dropped[j] || hashes[j] != hashes[i] || !opposite(get(j), get(i))) continue;
+      for (; table[slot].index != 0; slot = (slot + 1) & (cap - 1)) {
+        if (table[slot].hash != h) continue;
+        std::size_t j = table[slot].index - 1;
+        if (dropped[j] || !opposite(get(j), get(i))) continue;
         dropped[j] = dropped[i] = 1;
         paired = true;
         break;
       }
-      if (!paired) table[slot] = static_cast<std::uint32_t>(i + 1);
+      if (!paired) table[slot] = Slot{h, static_cast<std::uint32_t>(i + 1)};
     }
   });
 }
