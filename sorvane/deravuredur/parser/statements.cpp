@@ -82,10 +82,12 @@ class Grammar {
     // block: "{" statements "}".
     const Parser<std::vector<StatementI>> block =
         then(charP(U'{'), then(blanks(), thenSkip(many(tryP(stmt)), then(blanks(), charP(U'}')))));
-    suite_.define(nested(labelled(
+    // An if, for or declaration that breaks off is read again as a module
+    // call, whose children are the same suite: its reply is kept per position.
+    suite_.define(Parser<std::vector<StatementI>>(direct::memo(nested(labelled(
         " suite",
         orElse(fmap([](StatementI&& s) { return std::vector<StatementI>{std::move(s)}; }, choice()),
-               block))));
+               block))))));
 
     const Parser<Statement> assignment =
         seq2(patternMatcher(), then(gs(U" = "), expr0()), [](Pattern&& p, Expr&& e) {

@@ -86,6 +86,18 @@ TEST(Statements, ErrorPositions) {
   }
 }
 
+TEST(Statements, BrokenNestedStatementsAreReadInLinearTime) {
+  // Each if or for that breaks off is read again as a module call with the
+  // same children; read literally, the work doubles per level.
+  for (const std::string head : {"if (1) ", "for (i = 1) "}) {
+    std::string s;
+    for (int i = 0; i < 60; ++i) s += head;
+    auto r = parseProgram(s + "x");
+    ASSERT_TRUE(std::holds_alternative<ParseError>(r)) << head;
+    EXPECT_EQ(std::get<ParseError>(r).column, static_cast<int>(60 * head.size() + 2)) << head;
+  }
+}
+
 TEST(Statements, DeepNestingIsAParseError) {
   std::string s;
   for (int i = 0; i < 3000; ++i) s += "a() ";
