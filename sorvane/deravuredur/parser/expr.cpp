@@ -5,7 +5,9 @@
 // once and shared by both alternatives, which gives the replies of the plain
 // grammar without its repeated work. Where a tail that fails cannot change
 // the reply (the operand consumed, so it stands alone), the tail's errors are
-// not built.
+// not built. Right-nested chains (?:, && and ||, ^) are read in a loop and
+// folded from the right, so that only brackets and the middle branch of ?:
+// count as nesting.
 #include "sorvane/deravuredur/parser/expr.hpp"
 
 #include "sorvane/deravuredur/parser/lexer.hpp"
@@ -169,43 +171,105 @@ class Grammar {
     return out;
   }
 
-  // A1: c ? a : b, both branches again conditionals.
+  // A1: c ? a : b. The middle branch nests; a chain in the last branch is
+  // read in a loop.
   R a1(Ctx& c, const Pos& s) const {
-    R r = a2(c, s);
-    if (!r.ok) return levelFailed(c, std::move(r), ternary_);
-    if (r.consumed && !mayMatch(c, r.pos, U'?')) return r;
-    const Unit q = padAt(c, r.pos, question_);
-    if (!q.ok) return tailFailed(c, std::move(r), q, ternary_);
-    const R m = nestedAt(c, q.pos, &Grammar::a1);
-    if (!m.ok) return tailFailed(c, std::move(r), continueAfter(c, q, bare(m)), ternary_);
-    const Unit col = padAt(c, m.pos, colon_);
-    if (!col.ok) {
-      return tailFailed(c, std::move(r), continueAfter(c, q, continueAfter(c, m, col)), ternary_);
+    struct Link {
+      R cond;
+      Unit question;
+      R middle;
+      Unit colon;
+    };
+    std::vector<Link> chain;
+    Pos at = s;
+    R result;
+    for (;;) {
+      R r = a2(c, at);
+      if (!r.ok) {
+        result = levelFailed(c, std::move(r), ternary_);
+        break;
+      }
+      if (r.consumed && !mayMatch(c, r.pos, U'?')) {
+        result = std::move(r);
+        break;
+      }
+      const Unit q = padAt(c, r.pos, question_);
+      if (!q.ok) {
+        result = tailFailed(c, std::move(r), q, ternary_);
+        break;
+      }
+      R m = nestedAt(c, q.pos, &Grammar::a1);
+      if (!m.ok) {
+        result = tailFailed(c, std::move(r), continueAfter(c, q, bare(m)), ternary_);
+        break;
+      }
+      const Unit col = padAt(c, m.pos, colon_);
+      if (!col.ok) {
+        result =
+            tailFailed(c, std::move(r), continueAfter(c, q, continueAfter(c, m, col)), ternary_);
+        break;
+      }
+      at = col.pos;
+      chain.push_back({std::move(r), q, std::move(m), col});
     }
-    const R e = nestedAt(c, col.pos, &Grammar::a1);
-    const Unit tail = continueAfter(c, q, continueAfter(c, m, continueAfter(c, col, bare(e))));
-    if (!tail.ok) return tailFailed(c, std::move(r), tail, ternary_);
-    Expr v = call("?", {r.value, m.value, e.value});
-    return levelOk(c, r, tail, std::move(v), ternary_);
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      Link& l = chain[i];
+      const Unit tail = continueAfter(
+          c, l.question, continueAfter(c, l.middle, continueAfter(c, l.colon, bare(result))));
+      if (!tail.ok) {
+        result = tailFailed(c, std::move(l.cond), tail, ternary_);
+      } else {
+        Expr e = call("?", {l.cond.value, l.middle.value, result.value});
+        result = levelOk(c, l.cond, tail, std::move(e), ternary_);
+      }
+    }
+    return result;
   }
 
   // A2: && and || share the level and nest to the right.
   R a2(Ctx& c, const Pos& s) const {
-    R r = a3(c, s);
-    if (!r.ok) return levelFailed(c, std::move(r), logical_);
-    if (r.consumed && !mayMatch(c, r.pos, U'&') && !mayMatch(c, r.pos, U'|')) return r;
-    Unit op = padAt(c, r.pos, and_);
-    const char* name = "&&";
-    if (!op.ok) {
-      op = direct::otherwise(c, op, padAt(c, r.pos, or_));
-      name = "||";
+    struct Link {
+      R left;
+      Unit op;
+      const char* name;
+    };
+    std::vector<Link> chain;
+    Pos at = s;
+    R result;
+    for (;;) {
+      R r = a3(c, at);
+      if (!r.ok) {
+        result = levelFailed(c, std::move(r), logical_);
+        break;
+      }
+      if (r.consumed && !mayMatch(c, r.pos, U'&') && !mayMatch(c, r.pos, U'|')) {
+        result = std::move(r);
+        break;
+      }
+      Unit op = padAt(c, r.pos, and_);
+      const char* name = "&&";
+      if (!op.ok) {
+        op = direct::otherwise(c, op, padAt(c, r.pos, or_));
+        name = "||";
+      }
+      if (!op.ok) {
+        result = tailFailed(c, std::move(r), op, logical_);
+        break;
+      }
+      at = op.pos;
+      chain.push_back({std::move(r), op, name});
     }
-    if (!op.ok) return tailFailed(c, std::move(r), op, logical_);
-    const R b = nestedAt(c, op.pos, &Grammar::a2);
-    const Unit tail = continueAfter(c, op, bare(b));
-    if (!tail.ok) return tailFailed(c, std::move(r), tail, logical_);
-    Expr v = Apply{Var{name}, {r.value, b.value}};
-    return levelOk(c, r, tail, std::move(v), logical_);
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      Link& l = chain[i];
+      const Unit tail = continueAfter(c, l.op, bare(result));
+      if (!tail.ok) {
+        result = tailFailed(c, std::move(l.left), tail, logical_);
+      } else {
+        Expr e = Apply{Var{l.name}, {l.left.value, result.value}};
+        result = levelOk(c, l.left, tail, std::move(e), logical_);
+      }
+    }
+    return result;
   }
 
   // A level read one nesting deeper.
@@ -369,16 +433,42 @@ class Grammar {
 
   // A9: ^ nests to the right.
   R a9(Ctx& c, const Pos& s) const {
-    R r = a10(c, s);
-    if (!r.ok) return levelFailed(c, std::move(r), exponentiation_);
-    if (r.consumed && !mayMatch(c, r.pos, U'^')) return r;
-    const Unit t = padAt(c, r.pos, caret_);
-    if (!t.ok) return tailFailed(c, std::move(r), t, exponentiation_);
-    const R b = nestedAt(c, t.pos, &Grammar::a9);
-    const Unit tail = continueAfter(c, t, bare(b));
-    if (!tail.ok) return tailFailed(c, std::move(r), tail, exponentiation_);
-    Expr v = call("^", {r.value, b.value});
-    return levelOk(c, r, tail, std::move(v), exponentiation_);
+    struct Link {
+      R base;
+      Unit caret;
+    };
+    std::vector<Link> chain;
+    Pos at = s;
+    R result;
+    for (;;) {
+      R r = a10(c, at);
+      if (!r.ok) {
+        result = levelFailed(c, std::move(r), exponentiation_);
+        break;
+      }
+      if (r.consumed && !mayMatch(c, r.pos, U'^')) {
+        result = std::move(r);
+        break;
+      }
+      const Unit t = padAt(c, r.pos, caret_);
+      if (!t.ok) {
+        result = tailFailed(c, std::move(r), t, exponentiation_);
+        break;
+      }
+      at = t.pos;
+      chain.push_back({std::move(r), t});
+    }
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      Link& l = chain[i];
+      const Unit tail = continueAfter(c, l.caret, bare(result));
+      if (!tail.ok) {
+        result = tailFailed(c, std::move(l.base), tail, exponentiation_);
+      } else {
+        Expr e = call("^", {l.base.value, result.value});
+        result = levelOk(c, l.base, tail, std::move(e), exponentiation_);
+      }
+    }
+    return result;
   }
 
   // A10: a sign applies to a postfix expression; unary plus leaves no trace.
