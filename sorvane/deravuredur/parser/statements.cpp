@@ -13,27 +13,7 @@ namespace {
 
 template <class T>
 Parser<T> nested(Parser<T> p) {
-  return Parser<T>([p](Ctx& c, const Pos& s) {
-    c.enter(s);
-    Reply<T> r = p(c, s);
-    c.leave();
-    return r;
-  });
-}
-
-// A keyword only where the next character cannot continue an identifier;
-// otherwise the text is the identifier it spells.
-Parser<std::u32string> keyword(const std::u32string& word) {
-  const Parser<std::u32string> letters = stringP(word);
-  return Parser<std::u32string>([letters](Ctx& c, const Pos& s) {
-    Reply<std::u32string> r = letters(c, s);
-    if (!r.ok) return r;
-    const char32_t next = c.at(r.pos);
-    if (next != kEndOfInput && isIdentifierChar(next)) {
-      return failReply<std::u32string>(true, Err(r.pos, {{ErrItem::kUnexpected, next, nullptr}}));
-    }
-    return r;
-  });
+  return Parser<T>(direct::nested(std::move(p)));
 }
 
 // A statement token template; what it matched is not used.
@@ -45,10 +25,29 @@ Parser<std::monostate> blanks() {
   return p;
 }
 
-// A keyword followed by the rest of its template.
-Parser<std::monostate> keywordGS(const std::u32string& word, const char32_t* rest) {
-  return then(keyword(word), gs(rest));
+// A keyword only where the next character cannot continue an identifier;
+// otherwise the text is the identifier it spells.
+template <class T>
+Parser<T> wordEnd(Parser<T> letters) {
+  return Parser<T>([letters](Ctx& c, const Pos& s) {
+    Reply<T> r = letters(c, s);
+    if (!r.ok) return r;
+    const char32_t next = c.at(r.pos);
+    if (next == kEndOfInput || !isIdentifierChar(next)) return r;
+    return failedAs<T>(continueAfter(
+        c, r,
+        failReply<std::monostate>(false, Err(r.pos, {{ErrItem::kUnexpected, next, nullptr}}))));
+  });
 }
+
+// A keyword that starts a template, its letters matched one by one, then
+// the rest of the template.
+Parser<std::monostate> keywordGS(const char32_t* word, const char32_t* rest) {
+  return then(wordEnd(gs(word)), gs(rest));
+}
+
+// A keyword matched as one exact text.
+Parser<std::u32string> keywordText(const char32_t* word) { return wordEnd(stringP(word)); }
 
 bool isDiscardMarker(char32_t c) { return c == U'%' || c == U'*'; }
 
@@ -99,8 +98,8 @@ class Grammar {
                            sepBy(expr0(), gs(U" , "))),
                       gs(U" ) ")));
     const Parser<bool> includeKind =
-        orElse(fmap([](std::u32string&&) { return true; }, keyword(U"include")),
-               fmap([](std::u32string&&) { return false; }, keyword(U"use")));
+        orElse(fmap([](std::u32string&&) { return true; }, keywordText(U"include")),
+               fmap([](std::u32string&&) { return false; }, keywordText(U"use")));
     const Parser<Statement> include = seq2(
         includeKind,
         then(gs(U" < "),
