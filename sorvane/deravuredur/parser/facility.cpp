@@ -323,6 +323,18 @@ void* runWork(void* arg) {
 
 }  // namespace
 
+bool fitsCallerStack(std::u32string_view text) {
+  // A level takes some 13 KB of stack, 45 KB under the sanitizers.
+  constexpr int kCallerLevels = 16;
+  int marks = 0;
+  for (const char32_t c : text) {
+    if (c == U'(' || c == U'[' || c == U'{' || c == U'?' || c == U'%' || c == U'*') {
+      if (++marks > kCallerLevels) return false;
+    }
+  }
+  return true;
+}
+
 void runWithLargeStack(const std::function<void()>& work) {
   // Nesting up to the limit needs far more stack than a default thread has;
   // the pages are reserved, and only those touched are used.

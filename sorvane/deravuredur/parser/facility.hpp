@@ -618,6 +618,9 @@ std::variant<ParseError, T> runParser(const Parser<T>& p, std::string_view text)
 
 // Runs `work` on a thread with a stack large enough for the nesting limit.
 void runWithLargeStack(const std::function<void()>& work);
+// Whether the caller's stack is enough for `text`: every level of nesting
+// opens with one of "([{?%*", and a few levels fit any thread's stack.
+bool fitsCallerStack(std::u32string_view text);
 // Decodes `text`; when invalid, the parse error at the first invalid byte.
 std::variant<ParseError, std::u32string> decodeScript(std::string_view text);
 
@@ -628,7 +631,7 @@ std::variant<ParseError, T> runParser(const Parser<T>& p, std::string_view text)
   const std::u32string& code = std::get<std::u32string>(decoded);
   std::optional<std::variant<ParseError, T>> result;
   std::exception_ptr failure;
-  runWithLargeStack([&] {
+  const auto work = [&] {
     try {
       Ctx ctx(code);
       Reply<T> r = p(ctx, Pos{});
@@ -646,7 +649,12 @@ std::variant<ParseError, T> runParser(const Parser<T>& p, std::string_view text)
     } catch (...) {
       failure = std::current_exception();
     }
-  });
+  };
+  if (fitsCallerStack(code)) {
+    work();
+  } else {
+    runWithLargeStack(work);
+  }
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
 }
