@@ -71,5 +71,27 @@ void streamCore(std::size_t count, std::size_t window, FnRef<void(std::size_t)> 
   }
 }
 
+struct TaskRing::Groups {
+  explicit Groups(std::size_t n) : g(new tbb::task_group[n]) {}
+  std::unique_ptr<tbb::task_group[]> g;
+};
+
+TaskRing::TaskRing(std::size_t window)
+    : window_(window < 1 ? 1 : window), groups_(std::make_unique<Groups>(window_)) {}
+
+TaskRing::~TaskRing() {
+  for (std::size_t s = 0; s < window_; ++s) groups_->g[s].wait();
+}
+
+void TaskRing::start(std::size_t slot, std::function<void()> task) {
+  if (sequentialExecution() || parallelThreads() == 1) {
+    task();
+    return;
+  }
+  groups_->g[slot % window_].run(std::move(task));
+}
+
+void TaskRing::wait(std::size_t slot) { groups_->g[slot % window_].wait(); }
+
 }  // namespace detail
 }  // namespace sorvane

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
@@ -18,8 +20,8 @@ namespace sorvane {
 // on the caller's thread.
 bool sequentialExecution();
 
-// Forces sequential execution while alive; scopes may nest. Meant for tests and benchmarks that
-// compare one thread against all threads.
+// Forces sequential execution, process-wide, while alive; scopes may nest. Meant for tests and
+// benchmarks that compare one thread against all threads.
 class SequentialScope {
  public:
   SequentialScope();
@@ -63,6 +65,24 @@ void forRange(std::size_t count, FnRef<void(std::size_t, std::size_t)> body);
 // waited for before this returns or rethrows.
 void streamCore(std::size_t count, std::size_t window, FnRef<void(std::size_t)> produce,
                 FnRef<void(std::size_t)> take, FnRef<void(std::size_t)> consume);
+
+// A ring of task slots: start(s, task) runs the task on a worker (inline when execution is
+// sequential) and wait(s) waits for the task of slot s. The destructor waits for all of them.
+class TaskRing {
+ public:
+  explicit TaskRing(std::size_t window);
+  ~TaskRing();
+  TaskRing(const TaskRing&) = delete;
+  TaskRing& operator=(const TaskRing&) = delete;
+  std::size_t window() const { return window_; }
+  void start(std::size_t slot, std::function<void()> task);
+  void wait(std::size_t slot);
+
+ private:
+  struct Groups;
+  std::size_t window_;
+  std::unique_ptr<Groups> groups_;
+};
 
 // The error of the lowest failing index, whatever the order in which items failed.
 class FirstError {
@@ -149,6 +169,67 @@ void parallelStream(std::size_t count, std::size_t window, Produce&& produce, Co
   };
   detail::streamCore(count, window, produceAt, takeAt, consumeAt);
 }
+
+// Tasks started one by one on worker threads, at most `window` pending, whose results are handed
+// back in the order the tasks were submitted. A task's exception is rethrown when its result's
+// turn comes, so the point where an error surfaces does not depend on the number of threads.
+template <class T>
+class OrderedTasks {
+ public:
+  explicit OrderedTasks(std::size_t window)
+      : slots_(window < 1 ? 1 : window), ring_(slots_.size()) {}
+
+  // Starts f() (returning T); when the window is full, first hands the oldest result to
+  // consume(T&&).
+  template <class F, class Consume>
+  void submit(F f, Consume&& consume) {
+    if (pending_ == slots_.size()) popOldest(consume);
+    std::size_t s = (head_ + pending_) % slots_.size();
+    Slot* slot = &slots_[s];
+    ++pending_;
+    ring_.start(s, [slot, f = std::move(f)]() mutable {
+      try {
+        slot->value.emplace(f());
+      } catch (...) {
+        slot->error = std::current_exception();
+      }
+    });
+  }
+
+  // Hands every pending result to consume, in order.
+  template <class Consume>
+  void drain(Consume&& consume) {
+    while (pending_ > 0) popOldest(consume);
+  }
+
+ private:
+  struct Slot {
+    std::optional<T> value;
+    std::exception_ptr error;
+  };
+
+  template <class Consume>
+  void popOldest(Consume& consume) {
+    ring_.wait(head_);
+    Slot& s = slots_[head_];
+    head_ = (head_ + 1) % slots_.size();
+    --pending_;
+    if (s.error) {
+      std::exception_ptr e = std::move(s.error);
+      s.error = nullptr;
+      s.value.reset();
+      std::rethrow_exception(e);
+    }
+    T v = std::move(*s.value);
+    s.value.reset();
+    consume(std::move(v));
+  }
+
+  // Declared before the ring, so the ring (which waits for the tasks) is destroyed first.
+  std::vector<Slot> slots_;
+  detail::TaskRing ring_;
+  std::size_t head_ = 0, pending_ = 0;
+};
 
 // The results of f(i) for i in [0, count), in item order, computed as parallelStream does.
 template <class T, class F>

@@ -54,9 +54,10 @@ TEST(TextForm, WorkedExamples) {
       {show(make3(ExtrudeRM{0, std::nullopt, FnRR([](R z) { return z; }), std::nullopt, c,
                             Either<R, FnR2R>(std::in_place_index<0>, 5.0)})),
        "ExtrudeRM 0.0 Nothing (Just <function \u211D>) Nothing (Circle 1.0) (Left 5.0)"},
-      {show(make3(ExtrudeRM{0, FnRR([](R z) { return z; }), std::nullopt,
-                            FnRR2([](R z) { return R2{z, z}; }), c,
-                            Either<R, FnR2R>(std::in_place_index<1>, [](R2) { return 1.0; })})),
+      {show(make3(ExtrudeRM{0, FnRR([](R z) { return z; }), std::nullopt, FnRR2([](R z) {
+                              return R2{z, z};
+                            }),
+                            c, Either<R, FnR2R>(std::in_place_index<1>, [](R2) { return 1.0; })})),
        "ExtrudeRM 0.0 (Just <function \u211D>) Nothing (Just <expand \u211D -> \u211D2>) "
        "(Circle 1.0) (Right <collapse \u211D2 -> \u211D>)"},
       {show(make3(RotateExtrude{360, 0.5, Either<R2, FnRR2>(std::in_place_index<0>, R2{0, 0}),
@@ -66,7 +67,9 @@ TEST(TextForm, WorkedExamples) {
        "(Translate2 (2.0,0.0) (Circle 1.0))"},
       {show(make3(RotateExtrude{90, std::nullopt,
                                 Either<R2, FnRR2>(std::in_place_index<1>,
-                                                  [](R) { return R2{0, 0}; }),
+                                                  [](R) {
+                                                    return R2{0, 0};
+                                                  }),
                                 Either<R, FnRR>(std::in_place_index<0>, -5.0), c})),
        "RotateExtrude 90.0 Nothing (Right <expand \u211D -> \u211D2>) (Left (-5.0)) (Circle 1.0)"},
       {show(make3(Rotate3V{0.5, {0, 0, 1}, make3(Sphere{1})})),
@@ -115,12 +118,21 @@ TEST(TextForm, NumbersListsAndNesting) {
 TEST(TextForm, EveryAlternativeParenthesisedAsField) {
   const SymbolicObj2 c = circle1();
   const SymbolicObj3 s = make3(Sphere{1});
-  const std::vector<SymbolicObj3> all3 = {
-      make3(Rect3R{0, {0, 0, 0}, {1, 1, 1}}), s, make3(Cylinder{1, 1, 1}),
-      make3(Complement3{s}), make3(UnionR3{0, {}}), make3(DifferenceR3{0, {}}),
-      make3(IntersectR3{0, {}}), make3(Translate3{{}, s}), make3(Scale3{{}, s}),
-      make3(Rotate3{{}, s}), make3(Rotate3V{0, {}, s}), make3(Outset3{0, s}),
-      make3(Shell3{0, s}), make3(ExtrudeR{0, c, 1}), make3(ExtrudeOnEdgeOf{c, c})};
+  const std::vector<SymbolicObj3> all3 = {make3(Rect3R{0, {0, 0, 0}, {1, 1, 1}}),
+                                          s,
+                                          make3(Cylinder{1, 1, 1}),
+                                          make3(Complement3{s}),
+                                          make3(UnionR3{0, {}}),
+                                          make3(DifferenceR3{0, {}}),
+                                          make3(IntersectR3{0, {}}),
+                                          make3(Translate3{{}, s}),
+                                          make3(Scale3{{}, s}),
+                                          make3(Rotate3{{}, s}),
+                                          make3(Rotate3V{0, {}, s}),
+                                          make3(Outset3{0, s}),
+                                          make3(Shell3{0, s}),
+                                          make3(ExtrudeR{0, c, 1}),
+                                          make3(ExtrudeOnEdgeOf{c, c})};
   for (const auto& o : all3) {
     const std::string alone = show(o);
     EXPECT_EQ(showsPrec(11, o), "(" + alone + ")");

@@ -128,21 +128,21 @@ auto bind(const ArgParser<A>& p, G g) -> std::invoke_result_t<const G&, const A&
         using N = std::decay_t<decltype(n)>;
         if constexpr (std::is_same_v<N, AP<A>>) {
           return AP<B>{n.name, n.defaultValue, n.doc,
-                       [k = n.next, gs](const OVal& v) { return bind(k(v), *gs); }};
+                       [k = n.next, gs](const OVal& v) { return sorvane::bind(k(v), *gs); }};
         } else if constexpr (std::is_same_v<N, APTerminator<A>>) {
           return (*gs)(n.result);
         } else if constexpr (std::is_same_v<N, APFailIf<A>>) {
           return APFailIf<B>{n.condition, n.message,
-                             Lazy<PB>([r = n.next, gs] { return bind(r.get(), *gs); })};
+                             Lazy<PB>([r = n.next, gs] { return sorvane::bind(r.get(), *gs); })};
         } else if constexpr (std::is_same_v<N, APExample<A>>) {
-          return APExample<B>{n.script, Lazy<PB>([r = n.next, gs] { return bind(r.get(), *gs); })};
+          return APExample<B>{n.script, Lazy<PB>([r = n.next, gs] { return sorvane::bind(r.get(), *gs); })};
         } else if constexpr (std::is_same_v<N, APTest<A>>) {
           return APTest<B>{n.script, n.invariants,
-                           Lazy<PB>([r = n.next, gs] { return bind(r.get(), *gs); })};
+                           Lazy<PB>([r = n.next, gs] { return sorvane::bind(r.get(), *gs); })};
         } else {
           return APBranch<B>{Lazy<std::vector<PB>>([bs = n.alternatives, gs] {
             std::vector<PB> out;
-            for (const auto& b : bs.get()) out.push_back(bind(b, *gs));
+            for (const auto& b : bs.get()) out.push_back(sorvane::bind(b, *gs));
             return out;
           })};
         }
@@ -153,20 +153,20 @@ auto bind(const ArgParser<A>& p, G g) -> std::invoke_result_t<const G&, const A&
 // >>: p, then q, ignoring p's result.
 template <class A, class B>
 ArgParser<B> then(const ArgParser<A>& p, ArgParser<B> q) {
-  return bind(p, [q = std::move(q)](const A&) { return q; });
+  return sorvane::bind(p, [q = std::move(q)](const A&) { return q; });
 }
 
 template <class F, class A>
 auto fmap(F f, const ArgParser<A>& p)
     -> ArgParser<std::decay_t<std::invoke_result_t<F&, const A&>>> {
   using B = std::decay_t<std::invoke_result_t<F&, const A&>>;
-  return bind(p, [f = std::move(f)](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
+  return sorvane::bind(p, [f = std::move(f)](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
 }
 
 // <$: p's nodes with x as the result.
 template <class X, class A>
 ArgParser<X> replaceResult(X x, const ArgParser<A>& p) {
-  return bind(p, [x = std::move(x)](const A&) { return ArgParser<X>(APTerminator<X>{x}); });
+  return sorvane::bind(p, [x = std::move(x)](const A&) { return ArgParser<X>(APTerminator<X>{x}); });
 }
 
 // <*>: the nodes of pf, then those of px; the function applied to the value.
@@ -174,8 +174,8 @@ template <class FnT, class A>
 auto ap(const ArgParser<FnT>& pf, ArgParser<A> px)
     -> ArgParser<std::decay_t<std::invoke_result_t<const FnT&, const A&>>> {
   using B = std::decay_t<std::invoke_result_t<const FnT&, const A&>>;
-  return bind(pf, [px = std::move(px)](const FnT& f) {
-    return bind(px, [f](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
+  return sorvane::bind(pf, [px = std::move(px)](const FnT& f) {
+    return sorvane::bind(px, [f](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
   });
 }
 
@@ -183,8 +183,8 @@ template <class F, class A, class B>
 auto liftA2(F f, const ArgParser<A>& pa, ArgParser<B> pb)
     -> ArgParser<std::decay_t<std::invoke_result_t<F&, const A&, const B&>>> {
   using C = std::decay_t<std::invoke_result_t<F&, const A&, const B&>>;
-  return bind(pa, [f = std::move(f), pb = std::move(pb)](const A& a) {
-    return bind(pb, [f, a](const B& b) { return ArgParser<C>(APTerminator<C>{f(a, b)}); });
+  return sorvane::bind(pa, [f = std::move(f), pb = std::move(pb)](const A& a) {
+    return sorvane::bind(pb, [f, a](const B& b) { return ArgParser<C>(APTerminator<C>{f(a, b)}); });
   });
 }
 
@@ -197,8 +197,8 @@ ArgParser<B> seqRight(const ArgParser<A>& pa, ArgParser<B> pb) {
 // <*: the nodes of pa, then pb's; pa's result.
 template <class A, class B>
 ArgParser<A> seqLeft(const ArgParser<A>& pa, ArgParser<B> pb) {
-  return bind(pa, [pb = std::move(pb)](const A& a) {
-    return bind(pb, [a](const B&) { return ArgParser<A>(APTerminator<A>{a}); });
+  return sorvane::bind(pa, [pb = std::move(pb)](const A& a) {
+    return sorvane::bind(pb, [a](const B&) { return ArgParser<A>(APTerminator<A>{a}); });
   });
 }
 
@@ -241,7 +241,7 @@ ArgParser<std::vector<T>> many(const ArgParser<T>& v);
 // node that takes an argument, or the recursion never ends.
 template <class T>
 ArgParser<std::vector<T>> some(const ArgParser<T>& v) {
-  return bind(v, [v](const T& x) {
+  return sorvane::bind(v, [v](const T& x) {
     return fmap(
         [x](const std::vector<T>& xs) {
           std::vector<T> out;

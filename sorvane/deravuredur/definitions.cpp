@@ -198,9 +198,9 @@ bool operator==(const OVal& a, const OVal& b) {
     } else {
       const auto& xs = x->as<OList>()->items;
       const auto& ys = y->as<OList>()->items;
-      // Walk in step: the shorter list running out means equal.
-      const std::size_t n2 = xs.size() < ys.size() ? xs.size() : ys.size();
-      for (std::size_t i = n2; i-- > 0;) work.push_back({&xs[i], &ys[i]});
+      // Lists of different lengths are unequal: a prefix is not the whole list.
+      if (xs.size() != ys.size()) return false;
+      for (std::size_t i = xs.size(); i-- > 0;) work.push_back({&xs[i], &ys[i]});
     }
   }
   return true;

@@ -29,20 +29,20 @@ void TextSink::appendReadyMade(const ChunkedText& t) {
 void TextSink::appendBuilder(const TextBuilder& b) { b.runInto(*this); }
 
 TextBuilder::TextBuilder(std::string s) {
-  if (!s.empty()) pieces_.emplace_back(std::move(s));
+  if (!s.empty()) elements_.emplace_back(std::move(s));
 }
 
 TextBuilder& TextBuilder::operator+=(const TextBuilder& b) {
-  pieces_.insert(pieces_.end(), b.pieces_.begin(), b.pieces_.end());
+  elements_.insert(elements_.end(), b.elements_.begin(), b.elements_.end());
   return *this;
 }
 
 TextBuilder& TextBuilder::operator+=(TextBuilder&& b) {
-  if (pieces_.empty()) {
-    pieces_ = std::move(b.pieces_);
+  if (elements_.empty()) {
+    elements_ = std::move(b.elements_);
   } else {
-    pieces_.insert(pieces_.end(), std::make_move_iterator(b.pieces_.begin()),
-                   std::make_move_iterator(b.pieces_.end()));
+    elements_.insert(elements_.end(), std::make_move_iterator(b.elements_.begin()),
+                     std::make_move_iterator(b.elements_.end()));
   }
   return *this;
 }
@@ -58,7 +58,7 @@ void TextBuilder::runInto(TextSink& sink) const {
     void operator()(const ChunkedText& t) const { sink.appendReadyMade(t); }
     void operator()(const Writer& w) const { w(sink); }
   };
-  for (const Piece& p : pieces_) std::visit(Run{sink}, p);
+  for (const Element& p : elements_) std::visit(Run{sink}, p);
 }
 
 TextBuilder operator+(TextBuilder a, const TextBuilder& b) {
@@ -71,17 +71,17 @@ TextBuilder operator+(TextBuilder a, TextBuilder&& b) {
   return a;
 }
 
-TextBuilder character(char c) { return TextBuilder(TextBuilder::Piece(c)); }
-TextBuilder bf(R x) { return TextBuilder(TextBuilder::Piece(TextBuilder::Bf{x})); }
+TextBuilder character(char c) { return TextBuilder(TextBuilder::Element(c)); }
+TextBuilder bf(R x) { return TextBuilder(TextBuilder::Element(TextBuilder::Bf{x})); }
 TextBuilder buildTruncFloat(R x) {
-  return TextBuilder(TextBuilder::Piece(TextBuilder::TruncFloat{x}));
+  return TextBuilder(TextBuilder::Element(TextBuilder::TruncFloat{x}));
 }
 TextBuilder buildInt(std::int64_t n) {
-  return TextBuilder(TextBuilder::Piece(TextBuilder::Int{n}));
+  return TextBuilder(TextBuilder::Element(TextBuilder::Int{n}));
 }
-TextBuilder readyMade(ChunkedText t) { return TextBuilder(TextBuilder::Piece(std::move(t))); }
-TextBuilder writerPiece(std::function<void(TextSink&)> write) {
-  return TextBuilder(TextBuilder::Piece(std::move(write)));
+TextBuilder readyMade(ChunkedText t) { return TextBuilder(TextBuilder::Element(std::move(t))); }
+TextBuilder writerText(std::function<void(TextSink&)> write) {
+  return TextBuilder(TextBuilder::Element(std::move(write)));
 }
 
 ChunkedText toLazyText(TextBuilder b) {

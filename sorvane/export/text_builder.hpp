@@ -1,5 +1,5 @@
-// TextBuilder: text described as a concatenation of literal pieces, characters,
-// number texts, ready-made texts and writer pieces, run by toLazyText into a
+// TextBuilder: text described as a concatenation of literal elements, characters,
+// number texts, ready-made texts and writer elements, run by toLazyText into a
 // ChunkedText with the library's chunk sizes.
 #pragma once
 
@@ -57,6 +57,11 @@ class TextSink {
     char* p = store_.reserve(kMaxIntChars);
     commitRun(static_cast<std::size_t>(writeInt(p, n) - p));
   }
+  // Direct writing, for formatters: room for up to n characters at the
+  // returned pointer, of which endRun(k) keeps the first k. The chunk rule
+  // applies to them character by character all the same.
+  char* beginRun(std::size_t n) { return store_.reserve(n); }
+  void endRun(std::size_t k) { commitRun(k); }
   void appendReadyMade(const ChunkedText& t);
   void appendBuilder(const TextBuilder& b);
 
@@ -88,15 +93,15 @@ class TextBuilder {
  public:
   TextBuilder() = default;
   // Literal texts.
-  TextBuilder(const char* s) : TextBuilder(std::string(s)) {}       // NOLINT: a literal piece
-  TextBuilder(std::string s);                                       // NOLINT: a literal piece
+  TextBuilder(const char* s) : TextBuilder(std::string(s)) {}       // NOLINT: a literal text
+  TextBuilder(std::string s);                                       // NOLINT: a literal text
   TextBuilder(std::string_view s) : TextBuilder(std::string(s)) {}  // NOLINT
 
   TextBuilder& operator+=(const TextBuilder& b);
   TextBuilder& operator+=(TextBuilder&& b);
 
-  bool empty() const { return pieces_.empty(); }
-  // Appends the pieces in order.
+  bool empty() const { return elements_.empty(); }
+  // Appends the elements in order.
   void runInto(TextSink& sink) const;
 
  private:
@@ -105,7 +110,7 @@ class TextBuilder {
   friend TextBuilder buildTruncFloat(R x);
   friend TextBuilder buildInt(std::int64_t n);
   friend TextBuilder readyMade(ChunkedText t);
-  friend TextBuilder writerPiece(std::function<void(TextSink&)> write);
+  friend TextBuilder writerText(std::function<void(TextSink&)> write);
 
   struct Bf {
     R x;
@@ -117,11 +122,11 @@ class TextBuilder {
     std::int64_t n;
   };
   using Writer = std::function<void(TextSink&)>;
-  using Piece = std::variant<std::string, char, Bf, TruncFloat, Int, ChunkedText, Writer>;
+  using Element = std::variant<std::string, char, Bf, TruncFloat, Int, ChunkedText, Writer>;
 
-  explicit TextBuilder(Piece p) { pieces_.push_back(std::move(p)); }
+  explicit TextBuilder(Element p) { elements_.push_back(std::move(p)); }
 
-  std::vector<Piece> pieces_;
+  std::vector<Element> elements_;
 };
 
 TextBuilder operator+(TextBuilder a, const TextBuilder& b);
@@ -137,9 +142,9 @@ TextBuilder buildTruncFloat(R x);
 TextBuilder buildInt(std::int64_t n);
 // A ready-made text: ends the current chunk, its chunks follow unchanged.
 TextBuilder readyMade(ChunkedText t);
-// A piece that writes straight into the sink when the builder runs, such as a
+// An element that writes straight into the sink when the builder runs, such as a
 // formatter looping over a mesh; an error it raises fails the chunk it is in.
-TextBuilder writerPiece(std::function<void(TextSink&)> write);
+TextBuilder writerText(std::function<void(TextSink&)> write);
 
 // Runs the builder, on demand, into chunks.
 ChunkedText toLazyText(TextBuilder b);

@@ -72,11 +72,13 @@ TEST(OValEquality, ByKind) {
       {num(0.0), num(-0.0), true},
       {str(U"ab"), str(U"ab"), true},
       {str(U"ab"), str(U"abc"), false},
-      {oList({num(1), num(2)}), oList({num(1)}), true},
-      {oList({num(1), num(2)}), oList({}), true},
+      {oList({num(1), num(2)}), oList({num(1)}), false},
+      {oList({num(1), num(2)}), oList({}), false},
+      {oList({num(1), num(2)}), oList({num(1), num(2)}), true},
       {oList({num(1), num(2)}), oList({num(1), num(3)}), false},
       {oList({oUndefined()}), oList({oUndefined()}), false},
-      {oList({oList({num(1)})}), oList({oList({num(1), num(5)})}), true},
+      {oList({oList({num(1)})}), oList({oList({num(1), num(5)})}), false},
+      {oList({oList({num(1)})}), oList({oList({num(1)})}), true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a == c.b, c.equal) << show(c.a) << " vs " << show(c.b);

@@ -1,4 +1,4 @@
-// Tests of the text builder: chunk sizes, ready-made texts, pieces and failures.
+// Tests of the text builder: chunk sizes, ready-made texts, elements and failures.
 #include "sorvane/export/text_builder.hpp"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ TEST(TextBuilder, LiteralChunkSizes) {
   }
 }
 
-TEST(TextBuilder, PiecesAppendCharacterWise) {
+TEST(TextBuilder, ElementsAppendCharacterWise) {
   // Boundaries fall inside number texts exactly as if each character were
   // appended alone: 16366 characters, then "1.0e0" closes after its first one.
   TextBuilder b = TextBuilder(std::string(16366, 'x')) + bf(1.0);
@@ -97,17 +97,17 @@ TEST(TextBuilder, ConcatenationIsAssociativeWithTheEmptyBuilderAsIdentity) {
   EXPECT_EQ(left, chunksOf(toLazyText(TextBuilder() + a + b + TextBuilder() + c)));
 }
 
-TEST(TextBuilder, WriterPieceWritesLikePieces) {
-  TextBuilder pieces;
-  for (int i = 0; i < 3000; ++i) pieces += "v " + bf(i / 7.0) + character('\n');
-  TextBuilder writer = writerPiece([](TextSink& s) {
+TEST(TextBuilder, WriterTextWritesLikeElements) {
+  TextBuilder elements;
+  for (int i = 0; i < 3000; ++i) elements += "v " + bf(i / 7.0) + character('\n');
+  TextBuilder writer = writerText([](TextSink& s) {
     for (int i = 0; i < 3000; ++i) {
       s.append("v ");
       s.appendBf(i / 7.0);
       s.append('\n');
     }
   });
-  EXPECT_EQ(chunksOf(toLazyText(pieces)), chunksOf(toLazyText(writer)));
+  EXPECT_EQ(chunksOf(toLazyText(elements)), chunksOf(toLazyText(writer)));
 }
 
 // Collects what a run hands out before it fails.
@@ -134,7 +134,7 @@ PartialRun runUntilFailure(const ChunkedText& t) {
 TEST(TextBuilder, FailureHandsOutOnlyTheChunksFinishedBeforeIt) {
   // The writer fails after `count` lines of 11 characters.
   auto failingAfter = [](int count) {
-    return toLazyText("head\n" + writerPiece([count](TextSink& s) {
+    return toLazyText("head\n" + writerText([count](TextSink& s) {
                         for (int i = 0;; ++i) {
                           if (i == count) throw Error("mesh failed");
                           s.append("line ");
@@ -175,7 +175,7 @@ TEST(TextBuilder, FailureHandsOutOnlyTheChunksFinishedBeforeIt) {
 }
 
 TEST(TextBuilder, LargeTextsComeInSeveralBatches) {
-  TextBuilder b = writerPiece([](TextSink& s) {
+  TextBuilder b = writerText([](TextSink& s) {
     for (int i = 0; i < 400000; ++i) {
       s.appendBf(i * 1.5);
       s.append('\n');

@@ -53,4 +53,14 @@ Grid3 grid3(R3 p1, R3 p2, R res, const char* who) {
   return g;
 }
 
+Grid2 grid2(R2 p1, R2 p2, R res, const char* who) {
+  checkGridResolution(res, who);
+  Grid2 g{gridAxis(p1.x, p2.x, res, who), gridAxis(p1.y, p2.y, res, who)};
+  if (g.empty()) return g;
+  if ((g.x.n + 1) * (g.y.n + 1) > kMaxGridPlanePoints) {
+    throw Error(std::string(who) + ": the grid is too large to build");
+  }
+  return g;
+}
+
 }  // namespace sorvane

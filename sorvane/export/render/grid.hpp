@@ -42,4 +42,12 @@ struct Grid3 {
 };
 Grid3 grid3(R3 p1, R3 p2, R res, const char* who);
 
+// The same for a plane: resolution, finite corners, and the counts of one axis and of the whole
+// grid.
+struct Grid2 {
+  GridAxis x, y;
+  bool empty() const { return x.n < 1 || y.n < 1; }
+};
+Grid2 grid2(R2 p1, R2 p2, R res, const char* who);
+
 }  // namespace sorvane

@@ -1,0 +1,142 @@
+// Meshing at growing resolution on one thread and on all threads, against the sampling floor.
+//
+// bench_mesh                 runs the benchmarks (mesh and floor, sphere and scene, 64^3..512^3)
+// bench_mesh --peak SCENE N  meshes once and prints the peak memory beyond the returned mesh
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sorvane/export/render/grid.hpp"
+#include "sorvane/export/symbolic/rebound3.hpp"
+#include "sorvane/export/symbolic_mesh.hpp"
+#include "sorvane/object_util/get_box.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/parallel.hpp"
+
+namespace {
+
+using namespace sorvane;
+
+// The scene of the field benchmark: a rotated rounded union of a box and a ball, minus a
+// cylinder.
+SymbolicObj3 scene() {
+  SymbolicObj3 box = make3(Rect3R{0, {-1, -1, -1}, {1, 1, 1}});
+  SymbolicObj3 blob = make3(UnionR3{0.3, {box, make3(Sphere{1.25})}});
+  SymbolicObj3 hole = make3(Translate3{{0, 0, -2}, make3(Cylinder{4, 0.5, 0.5})});
+  return make3(Rotate3{{0.3, 0.4, 0.5}, make3(DifferenceR3{0, {blob, hole}})});
+}
+
+SymbolicObj3 object(int which) { return which == 0 ? make3(Sphere{1}) : scene(); }
+
+// The resolution that gives n cells along the longest axis of the grown box.
+R resolutionFor(const SymbolicObj3& obj, int n) {
+  Bounds3 b = getBox3(obj);
+  auto [f, g] = rebound3(Field3([](R3) { return 0.0; }), b.first, b.second);
+  R3 d = g.second - g.first;
+  R m = d.x;
+  if (d.y > m) m = d.y;
+  if (d.z > m) m = d.z;
+  return m / n;
+}
+
+// Samples the field on the mesher's grid, row by row, and nothing else.
+R sampleGrid(const SymbolicObj3& obj, R res) {
+  Bounds3 b = getBox3(obj);
+  auto [f, g] = rebound3(getSorvane3(obj), b.first, b.second);
+  Grid3 grid = grid3(g.first, g.second, res, "floor");
+  std::vector<R> xs = grid.x.coords(), ys = grid.y.coords();
+  std::size_t nx = xs.size(), ny = ys.size(), nz = static_cast<std::size_t>(grid.z.n) + 1;
+  std::vector<R> firsts(ny * nz);
+  parallelFor(ny * nz, [&](std::size_t row) {
+    thread_local std::vector<R3> pts;
+    thread_local std::vector<R> vals;
+    pts.resize(nx);
+    vals.resize(nx);
+    R y = ys[row % ny], z = grid.z.coord(static_cast<std::int64_t>(row / ny));
+    for (std::size_t i = 0; i < nx; ++i) pts[i] = R3{xs[i], y, z};
+    f.evalBatch(pts.data(), vals.data(), nx);
+    firsts[row] = vals[0];
+  });
+  return firsts[0];
+}
+
+void BM_Mesh(benchmark::State& state) {
+  SymbolicObj3 obj = object(static_cast<int>(state.range(0)));
+  R res = resolutionFor(obj, static_cast<int>(state.range(1)));
+  std::optional<SequentialScope> seq;
+  if (state.range(2) == 1) seq.emplace();
+  std::size_t tris = 0;
+  for (auto _ : state) {
+    TriangleMesh m = symbolicGetMesh(res, obj);
+    tris = m.size();
+    benchmark::DoNotOptimize(m.data());
+  }
+  state.counters["triangles"] = static_cast<double>(tris);
+}
+
+void BM_SamplingFloor(benchmark::State& state) {
+  SymbolicObj3 obj = object(static_cast<int>(state.range(0)));
+  R res = resolutionFor(obj, static_cast<int>(state.range(1)));
+  std::optional<SequentialScope> seq;
+  if (state.range(2) == 1) seq.emplace();
+  for (auto _ : state) benchmark::DoNotOptimize(sampleGrid(obj, res));
+}
+
+// Arguments: object (0 sphere, 1 scene), cells along the longest axis, threads (1 or 0 = all).
+void args(benchmark::internal::Benchmark* b) {
+  for (int obj : {0, 1}) {
+    for (int n : {64, 128, 256, 512}) {
+      for (int threads : {1, 0}) b->Args({obj, n, threads});
+    }
+  }
+  b->ArgNames({"scene", "cells", "one_thread"});
+  b->Unit(benchmark::kMillisecond);
+  b->Iterations(1);
+  b->Repetitions(3);
+  b->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Mesh)->Apply(args);
+BENCHMARK(BM_SamplingFloor)->Apply(args);
+
+// Peak resident memory so far, in bytes (VmHWM).
+std::size_t peakRss() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+int peakMode(int which, int n) {
+  SymbolicObj3 obj = object(which);
+  R res = resolutionFor(obj, n);
+  std::size_t before = peakRss();
+  TriangleMesh m = symbolicGetMesh(res, obj);
+  std::size_t after = peakRss();
+  std::size_t meshBytes = m.capacity() * sizeof(Triangle);
+  std::printf(
+      "%s %d^3: %zu triangles, mesh %.1f MB, peak growth %.1f MB, beyond the mesh %.1f MB\n",
+      which == 0 ? "sphere" : "scene", n, m.size(), meshBytes / 1048576.0,
+      (after - before) / 1048576.0, (static_cast<double>(after) - before - meshBytes) / 1048576.0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
+    return peakMode(std::strcmp(argv[2], "sphere") == 0 ? 0 : 1, std::atoi(argv[3]));
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,113 @@
+// A part from a script to a file: a plate with 100 holes whose rims are rounded, parsed, run,
+// meshed and written as binary STL, the whole road timed. With SORVANE_BENCH_OPENSCAD=1 the
+// same part goes through OpenSCAD's command line, built from an equivalent OpenSCAD script
+// (the rounded rims swept from a filleted profile) at a similar triangle count.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+
+#include "sorvane/deravuredur.hpp"
+#include "sorvane/export/writers.hpp"
+
+namespace {
+
+using sorvane::R;
+
+// A 110 x 110 x 6 plate minus a 10 x 10 grid of radius-3 holes, the rims rounded by 1.
+constexpr const char* kScript = R"(
+difference(r = 1) {
+  cube([110, 110, 6]);
+  union() {
+    for (i = [0:9]) for (j = [0:9])
+      translate([10 + 10 * i, 10 + 10 * j, -1]) cylinder(r = 3, h = 8);
+  }
+}
+)";
+
+// The same part for OpenSCAD: each hole swept from a profile with quarter-circle fillets of
+// radius 1 where it meets the two faces. fn and arc set the triangle count.
+constexpr const char* kOpenScadScript = R"(
+fn = 32;
+arc = 8;
+module hole() {
+  rotate_extrude($fn = fn)
+    polygon(concat(
+      [[0, -1], [4, -1]],
+      [for (k = [0:arc]) let (t = 90 * k / arc) [4 - sin(t), 1 - cos(t)]],
+      [for (k = [0:arc]) let (t = 90 * k / arc) [4 - cos(t), 5 + sin(t)]],
+      [[4, 7], [0, 7]]));
+}
+difference() {
+  cube([110, 110, 6]);
+  for (i = [0:9]) for (j = [0:9]) translate([10 + 10 * i, 10 + 10 * j, 0]) hole();
+}
+)";
+
+std::string tempPath(const char* ext) {
+  return "/tmp/sorvane-bench-part-" + std::to_string(::getpid()) + ext;
+}
+
+// Triangles of a binary STL file: an 80-byte header, a count, 50 bytes per triangle.
+double binaryStlTriangles(const std::string& path) {
+  const auto size = std::filesystem::file_size(path);
+  return size >= 84 ? static_cast<double>((size - 84) / 50) : 0;
+}
+
+// Resolution in tenths of a millimetre: 10 gives about as many triangles as the OpenSCAD run.
+void BM_ScriptPartToBinarySTL(benchmark::State& state) {
+  const R res = static_cast<R>(state.range(0)) / 10;
+  const std::string path = tempPath(".stl");
+  for (auto _ : state) {
+    auto parsed = sorvane::runOpenscad(kScript);
+    const sorvane::ScriptResult result = std::get<sorvane::ScriptRun>(parsed)();
+    sorvane::writeBinSTL(res, path, result.objs3.at(0));
+  }
+  state.counters["triangles"] = binaryStlTriangles(path);
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ScriptPartToBinarySTL)->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The script side alone: parse and run into the object tree.
+void BM_ScriptPartParseAndRun(benchmark::State& state) {
+  for (auto _ : state) {
+    auto parsed = sorvane::runOpenscad(kScript);
+    benchmark::DoNotOptimize(std::get<sorvane::ScriptRun>(parsed)());
+  }
+}
+BENCHMARK(BM_ScriptPartParseAndRun)->Unit(benchmark::kMicrosecond);
+
+// OpenSCAD's command line on the equivalent script, writing binary STL. Takes minutes, so it
+// runs only when asked for.
+void BM_OpenScadCommandLine(benchmark::State& state) {
+  const char* wanted = std::getenv("SORVANE_BENCH_OPENSCAD");
+  if (!wanted || std::string(wanted) != "1") {
+    state.SkipWithError("set SORVANE_BENCH_OPENSCAD=1 to run OpenSCAD");
+    return;
+  }
+  const std::string script = tempPath(".scad");
+  const std::string path = tempPath("-openscad.stl");
+  std::ofstream(script) << kOpenScadScript;
+  const std::string command =
+      "openscad --export-format binstl -o " + path + " " + script + " > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("openscad failed or is not installed");
+      break;
+    }
+  }
+  if (std::filesystem::exists(path)) state.counters["triangles"] = binaryStlTriangles(path);
+  std::filesystem::remove(path);
+  std::filesystem::remove(script);
+}
+BENCHMARK(BM_OpenScadCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,48 @@
+// The script entry: a script's text runs into its final variables, 2D objects and 3D objects.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sorvane/definitions.hpp"
+#include "sorvane/deravuredur/definitions.hpp"
+#include "sorvane/deravuredur/parser/facility.hpp"
+#include "sorvane/deravuredur/util/state.hpp"
+
+namespace sorvane {
+
+// What a run yields: the final variable map, and the objects among the final produced values,
+// each list newest first.
+struct ScriptResult {
+  std::map<std::string, OVal> vars;
+  std::vector<SymbolicObj2> objs2;
+  std::vector<SymbolicObj3> objs3;
+};
+
+// Runs parsed statements from the initial map `initial`, with the process's working directory
+// as the current directory. echo lines and diagnostics go to standard output. Throws Error when
+// the working directory cannot be read or the run ends in failure; lines already written stay.
+ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial);
+
+// A parsed script, ready to run. Each call runs it afresh from the initial name table (reading
+// the working directory again) and yields its result; throws Error when the run ends in failure.
+class ScriptRun {
+ public:
+  explicit ScriptRun(std::vector<StatementI> statements)
+      : statements_(std::make_shared<const std::vector<StatementI>>(std::move(statements))) {}
+  ScriptResult operator()() const;
+  const std::vector<StatementI>& statements() const { return *statements_; }
+
+ private:
+  std::shared_ptr<const std::vector<StatementI>> statements_;
+};
+
+// Parses a whole script: the parse error as the parser gave it, or the run. Nothing is printed,
+// read or evaluated before the run is called.
+std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script);
+
+}  // namespace sorvane

@@ -1,0 +1,67 @@
+// Binary STL.
+#include "sorvane/export/binary_stl.hpp"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "sorvane/export/stl.hpp"
+
+namespace sorvane {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "records are written as in memory");
+
+constexpr std::size_t kRecordBytes = 50;
+// Records between two chunk ends.
+constexpr std::size_t kRecordsPerChunk = 1024;
+
+inline char* putFloat(char* p, R x) {
+  // Rounds to nearest, ties to even; NaN stays a quiet NaN with its sign.
+  float f = static_cast<float>(x);
+  std::memcpy(p, &f, 4);
+  return p + 4;
+}
+
+inline char* putPoint(char* p, R3 v) {
+  p = putFloat(p, v.x);
+  p = putFloat(p, v.y);
+  return putFloat(p, v.z);
+}
+
+}  // namespace
+
+void binaryStl_go(const LazyList<Triangle>& mesh, ChunkStore& out) {
+  for (std::size_t i = 0; mesh.has(i); ++i) {
+    const Triangle t = mesh[i];
+    char* p = out.reserve(kRecordBytes);
+    p = putPoint(p, facetNormal(t));
+    p = putPoint(p, t.a);
+    p = putPoint(p, t.b);
+    p = putPoint(p, t.c);
+    p[0] = 0;
+    p[1] = 0;
+    out.commit(kRecordBytes);
+    if ((i + 1) % kRecordsPerChunk == 0) {
+      out.closeChunk();
+      out.maybeDrain();
+    }
+  }
+  out.closeChunk();
+}
+
+ChunkedBytes binaryStl(LazyList<Triangle> mesh) {
+  return ChunkedBytes([mesh](ChunkStore& out) {
+    std::size_t n = mesh.size();
+    if (n > 0xffffffffu)
+      throw Error("binaryStl: " + std::to_string(n) + " triangles do not fit 32 bits");
+    char* p = out.reserve(84);
+    std::memcpy(p, binaryStl_bs.data(), 80);
+    std::uint32_t count = static_cast<std::uint32_t>(n);
+    std::memcpy(p + 80, &count, 4);
+    out.commit(84);
+    binaryStl_go(mesh, out);
+  });
+}
+
+}  // namespace sorvane

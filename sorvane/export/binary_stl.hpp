@@ -1,0 +1,37 @@
+// Binary STL: an 80-byte header, the triangle count and one 50-byte record per
+// triangle, all little-endian.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "sorvane/definitions.hpp"
+#include "sorvane/export/chunked_text.hpp"
+#include "sorvane/export/export.hpp"
+#include "sorvane/export/lazy_list.hpp"
+
+namespace sorvane {
+
+// The header: 80 zero bytes.
+inline constexpr std::array<char, 80> binaryStl_bs{};
+
+// The records of the triangles in order: the facet normal and the corners a,
+// b, c as 32-bit floats, then a zero 16-bit attribute.
+void binaryStl_go(const LazyList<Triangle>& mesh, ChunkStore& out);
+
+// The file's bytes. The whole mesh is computed, and the count checked against
+// 2^32 - 1, before the first byte exists.
+ChunkedBytes binaryStl(LazyList<Triangle> mesh);
+
+namespace Export {
+// The binary road with the bytes of binaryStl(discretiser(res, object)).
+template <class Discretiser, class Object>
+void writeBinSTL(Discretiser discretiser, R res, const std::string& path, const Object& object) {
+  writeBinaryFile(
+      path, ChunkedBytes([discretiser = std::move(discretiser), res, object](ChunkStore& store) {
+        binaryStl(discretiser(res, object)).produceInto(store);
+      }));
+}
+}  // namespace Export
+
+}  // namespace sorvane

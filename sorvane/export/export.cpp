@@ -1,0 +1,75 @@
+// The text and binary file roads.
+#include "sorvane/export/export.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace sorvane::Export {
+namespace {
+
+// An output file that is closed on every way out.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path) : path_(path) {
+    do {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) fail("cannot open");
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd_, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail("cannot write");
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+
+  void close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) fail("cannot close");
+  }
+
+ private:
+  [[noreturn]] void fail(const char* what) {
+    int e = errno;
+    throw Error(std::string(what) + " " + path_ + ": " + std::strerror(e));
+  }
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+void writeFile(const std::string& path, const ChunkedText& content) {
+  OutputFile file(path);
+  content.forEachBatch([&](const ChunkBatch& batch) { file.write(batch.text); });
+  file.close();
+}
+
+}  // namespace
+
+void writeTextFile(const std::string& path, const ChunkedText& content) {
+  // Every character is ASCII and "\n" is one line-feed byte: nothing to translate.
+  writeFile(path, content);
+}
+
+void writeBinaryFile(const std::string& path, const ChunkedBytes& content) {
+  writeFile(path, content);
+}
+
+}  // namespace sorvane::Export

@@ -1,0 +1,50 @@
+// The file roads every writer goes through (text and binary), and the generic
+// writers that bind a discretiser and a formatter onto the text road.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "sorvane/definitions.hpp"
+#include "sorvane/export/chunked_text.hpp"
+
+namespace sorvane {
+
+// Bytes as chunks: the same machinery as text, the characters being bytes.
+using ChunkedBytes = ChunkedText;
+
+namespace Export {
+
+// The text road: creates or truncates the file before anything of the content
+// is computed, then writes the chunks as they are finished, in large writes.
+// An unopenable path throws before the content runs. A failing content leaves
+// the file holding exactly the chunks finished before the failure, and its
+// error goes on unchanged; a failing write or close throws too. The file is
+// closed in every case.
+void writeTextFile(const std::string& path, const ChunkedText& content);
+
+// The binary road: the same steps, bytes written as they are.
+void writeBinaryFile(const std::string& path, const ChunkedBytes& content);
+
+// A function from an object to formatter(discretiser(res, object)); the
+// discretisation runs only when the text's chunks are asked for.
+template <class Discretiser, class Formatter>
+auto formatObject(Discretiser discretiser, R res, Formatter formatter) {
+  return [discretiser = std::move(discretiser), res,
+          formatter = std::move(formatter)](const auto& object) {
+    return ChunkedText([discretiser, res, formatter, object](ChunkStore& store) {
+      ChunkedText text = formatter(discretiser(res, object));
+      text.produceInto(store);
+    });
+  };
+}
+
+// The text road with the content formatter(discretiser(res, object)).
+template <class Discretiser, class Formatter, class Object>
+void writeObject(Discretiser discretiser, R res, Formatter formatter, const std::string& path,
+                 const Object& object) {
+  writeTextFile(path, formatObject(std::move(discretiser), res, std::move(formatter))(object));
+}
+
+}  // namespace Export
+}  // namespace sorvane

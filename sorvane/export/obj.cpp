@@ -1,0 +1,78 @@
+// Wavefront OBJ.
+#include "sorvane/export/obj.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "sorvane/export/number_styles.hpp"
+#include "sorvane/export/text_builder.hpp"
+
+namespace sorvane {
+namespace {
+
+constexpr std::size_t kMaxLineChars = 8 + 3 * kMaxBfChars;
+constexpr std::size_t kMaxFaceChars = 16 + 6 * kMaxIntChars;
+
+// "v x y z\n" or "vn x y z\n".
+inline char* putLine(char* p, const char* tag, std::size_t tagLen, R3 v) {
+  std::memcpy(p, tag, tagLen);
+  p = writeBf(p + tagLen, v.x);
+  *p++ = ' ';
+  p = writeBf(p, v.y);
+  *p++ = ' ';
+  p = writeBf(p, v.z);
+  *p++ = '\n';
+  return p;
+}
+
+template <bool kNormals>
+TextBuilder section(const LazyList<NormedTriangle>& mesh) {
+  return writerText([mesh](TextSink& sink) {
+    for (std::size_t i = 0; mesh.has(i); ++i) {
+      const NormedTriangle t = mesh[i];
+      char* start = sink.beginRun(3 * kMaxLineChars);
+      char* p = start;
+      for (const auto* corner : {&t.a, &t.b, &t.c}) {
+        if constexpr (kNormals) {
+          p = putLine(p, "vn ", 3, corner->second);
+        } else {
+          p = putLine(p, "v ", 2, corner->first);
+        }
+      }
+      sink.endRun(static_cast<std::size_t>(p - start));
+    }
+  });
+}
+
+// "k//k ": a position and the normal written in the same place.
+inline char* putCorner(char* p, std::int64_t k) {
+  p = writeInt(p, k);
+  *p++ = '/';
+  *p++ = '/';
+  p = writeInt(p, k);
+  *p++ = ' ';
+  return p;
+}
+
+}  // namespace
+
+ChunkedText obj(LazyList<NormedTriangle> mesh) {
+  TextBuilder faces = writerText([mesh](TextSink& sink) {
+    std::size_t n = mesh.size();
+    for (std::size_t t = 0; t < n; ++t) {
+      std::int64_t k = static_cast<std::int64_t>(3 * t + 1);
+      char* start = sink.beginRun(kMaxFaceChars);
+      char* p = start;
+      *p++ = 'f';
+      *p++ = ' ';
+      p = putCorner(p, k);
+      p = putCorner(p, k + 1);
+      p = putCorner(p, k + 2);
+      *p++ = '\n';
+      sink.endRun(static_cast<std::size_t>(p - start));
+    }
+  });
+  return toLazyText(section<false>(mesh) + section<true>(mesh) + std::move(faces));
+}
+
+}  // namespace sorvane

@@ -1,0 +1,138 @@
+// Degenerate-triangle filter at single precision and fin-pair removal by hashing.
+#include "sorvane/export/render/mesh_filter.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "sorvane/parallel.hpp"
+
+namespace sorvane {
+
+namespace {
+
+// IEEE conversion to float, round to nearest even, with overflow to infinity spelled out
+// (an out-of-range conversion is undefined in C++).
+float toFloat(double x) {
+  const double kOverflow = 0x1.ffffffp127;  // halfway between FLT_MAX and 2^128
+  if (x >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (x <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(x);
+}
+
+struct F3 {
+  float x, y, z;
+};
+F3 toF3(R3 p) { return F3{toFloat(p.x), toFloat(p.y), toFloat(p.z)}; }
+bool sameF(F3 a, F3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return x;
+}
+
+std::uint64_t coordBits(R v) {
+  if (v == 0) v = 0;  // 0 and -0 are the same corner
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+std::uint64_t pointHash(R3 p) {
+  return mix(coordBits(p.x) ^ mix(coordBits(p.y) ^ mix(coordBits(p.z))));
+}
+
+// Symmetric in the corners, so a triangle and its reverse share a bucket.
+std::uint64_t triHash(const Triangle& t) {
+  return pointHash(t.a) + pointHash(t.b) + pointHash(t.c);
+}
+
+bool opposite(const Triangle& s, const Triangle& t) {
+  // t is a rotation of (s.a, s.c, s.b).
+  return (t.a == s.a && t.b == s.c && t.c == s.b) || (t.a == s.c && t.b == s.b && t.c == s.a) ||
+         (t.a == s.b && t.b == s.a && t.c == s.c);
+}
+
+}  // namespace
+
+bool nonDegenerateTriangle(const Triangle& t) {
+  F3 a = toF3(t.a), b = toF3(t.b), c = toF3(t.c);
+  return !(sameF(a, b) || sameF(b, c) || sameF(a, c));
+}
+
+void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
+                  std::vector<std::uint8_t>& dropped) {
+  dropped.assign(n, 0);
+  if (n < 2) return;
+  if (n >= std::numeric_limits<std::uint32_t>::max() / 2) throw Error("getMesh: mesh too large");
+  const std::size_t kBlock = 4096;
+  std::size_t blocks = (n + kBlock - 1) / kBlock;
+  auto blockEnd = [&](std::size_t b) { return b * kBlock + kBlock < n ? b * kBlock + kBlock : n; };
+  std::vector<std::uint64_t> hashes(n);
+  parallelFor(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) hashes[i] = triHash(get(i));
+  });
+  // A triangle and its opposite share a hash, so they fall in one part; each part is paired
+  // on its own, in index order, exactly as one pass over all triangles would pair them.
+  std::size_t parts = std::bit_ceil(std::max<std::size_t>(1, std::min<std::size_t>(256, blocks)));
+  auto partOf = [&](std::uint64_t h) { return static_cast<std::size_t>(h >> 56) & (parts - 1); };
+  std::vector<std::uint32_t> counts(blocks * parts, 0);
+  parallelFor(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) ++counts[b * parts + partOf(hashes[i])];
+  });
+  std::vector<std::uint32_t> partStart(parts + 1, 0);
+  std::uint32_t run = 0;
+  for (std::size_t p = 0; p < parts; ++p) {
+    partStart[p] = run;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint32_t c = counts[b * parts + p];
+      counts[b * parts + p] = run;
+      run += c;
+    }
+  }
+  partStart[parts] = run;
+  std::vector<std::uint32_t> order(n);
+  parallelFor(blocks, [&](std::size_t b) {
+    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) {
+      order[counts[b * parts + partOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+    }
+  });
+  parallelFor(parts, [&](std::size_t p) {
+    std::size_t begin = partStart[p], end = partStart[p + 1];
+    if (end - begin < 2) return;
+    std::size_t cap = std::bit_ceil(2 * (end - begin));
+    std::vector<std::uint32_t> table(cap, 0);  // triangle index + 1; 0 is empty
+    for (std::size_t q = begin; q < end; ++q) {
+      std::size_t i = order[q];
+      std::size_t slot = hashes[i] & (cap - 1);
+      bool paired = false;
+      for (; table[slot] != 0; slot = (slot + 1) & (cap - 1)) {
+        std::size_t j = table[slot] - 1;
+        if (dropped[j] || hashes[j] != hashes[i] || !opposite(get(j), get(i))) continue;
+        dropped[j] = dropped[i] = 1;
+        paired = true;
+        break;
+      }
+      if (!paired) table[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+  });
+}
+
+void removeFinPairs(TriangleMesh& mesh) {
+  std::vector<std::uint8_t> dropped;
+  markFinPairs(
+      mesh.size(), [&](std::size_t i) -> const Triangle& { return mesh[i]; }, dropped);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < mesh.size(); ++i) {
+    if (!dropped[i]) mesh[k++] = mesh[i];
+  }
+  mesh.resize(k);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,53 @@
+// The mesh front end with the separate meshing of far-apart union members.
+#include "sorvane/export/symbolic_mesh.hpp"
+
+#include <vector>
+
+#include "sorvane/export/render/get_mesh.hpp"
+#include "sorvane/export/symbolic/rebound3.hpp"
+#include "sorvane/math_util.hpp"
+#include "sorvane/object_util/get_box.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
+
+namespace sorvane {
+
+namespace {
+
+TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
+  Bounds3 box = getBox3(obj);
+  Field3 f = getSorvane3(obj);
+  auto [g, grown] = rebound3(std::move(f), box.first, box.second);
+  return getMesh(grown.first, grown.second, res, g);
+}
+
+}  // namespace
+
+TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) {
+  const auto* u = std::get_if<UnionR3>(&static_cast<const Node3::variant&>(obj.node()));
+  if (!u) return generalWay(res, obj);
+  const std::vector<SymbolicObj3>& ms = u->objs;
+  std::vector<Bounds3> boxes;
+  boxes.reserve(ms.size());
+  for (const auto& m : ms) boxes.push_back(getBox3(m));
+  std::vector<SymbolicObj3> close, lone;
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < ms.size(); ++j) {
+      if (box3sWithin(u->r, boxes[i], boxes[j])) ++count;
+    }
+    (count >= 2 ? close : lone).push_back(ms[i]);
+  }
+  if (lone.empty()) return generalWay(res, obj);
+  TriangleMesh out;
+  for (const auto& m : lone) {
+    TriangleMesh part = symbolicGetMesh(res, m);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  if (!close.empty()) {
+    TriangleMesh part = symbolicGetMesh(res, make3(UnionR3{u->r, std::move(close)}));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+}  // namespace sorvane

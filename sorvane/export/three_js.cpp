@@ -1,0 +1,72 @@
+// The three.js geometry script.
+#include "sorvane/export/three_js.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "sorvane/export/number_styles.hpp"
+#include "sorvane/export/text_builder.hpp"
+
+namespace sorvane {
+namespace {
+
+constexpr std::size_t kMaxVertexChars = 8 + 3 * kMaxBfChars;
+constexpr std::size_t kMaxFaceChars = 8 + 3 * kMaxIntChars;
+
+inline char* putVertex(char* p, R3 v) {
+  std::memcpy(p, "v(", 2);
+  p = writeBf(p + 2, v.x);
+  *p++ = ',';
+  p = writeBf(p, v.y);
+  *p++ = ',';
+  p = writeBf(p, v.z);
+  std::memcpy(p, ");\n", 3);
+  return p + 3;
+}
+
+}  // namespace
+
+ChunkedText jsTHREE(LazyList<Triangle> mesh) {
+  TextBuilder vertices = writerText([mesh](TextSink& sink) {
+    for (std::size_t i = 0; mesh.has(i); ++i) {
+      const Triangle t = mesh[i];
+      char* start = sink.beginRun(3 * kMaxVertexChars);
+      char* p = putVertex(start, t.a);
+      p = putVertex(p, t.b);
+      p = putVertex(p, t.c);
+      sink.endRun(static_cast<std::size_t>(p - start));
+    }
+  });
+  // The faces need only the number of triangles; the vertex pass computed them all.
+  TextBuilder faces = writerText([mesh](TextSink& sink) {
+    std::size_t n = mesh.size();
+    for (std::size_t t = 0; t < n; ++t) {
+      std::int64_t i = static_cast<std::int64_t>(3 * t);
+      char* start = sink.beginRun(kMaxFaceChars);
+      char* p = start;
+      std::memcpy(p, "f(", 2);
+      p = writeInt(p + 2, i);
+      *p++ = ',';
+      p = writeInt(p, i + 1);
+      *p++ = ',';
+      p = writeInt(p, i + 2);
+      std::memcpy(p, ");", 2);
+      sink.endRun(static_cast<std::size_t>(p + 2 - start));
+    }
+  });
+  return toLazyText(
+      "var Shape = function(){\n"
+      "var s = this;\n"
+      "THREE.Geometry.call(this);\n"
+      "function vec(x,y,z){return new THREE.Vector3(x,y,z);}\n"
+      "function v(x,y,z){s.vertices.push(vec(x,y,z));}\n"
+      "function f(a,b,c){"
+      "s.faces.push(new THREE.Face3(a,b,c));"
+      "}\n" +
+      std::move(vertices) + std::move(faces) +
+      "}\n"
+      "Shape.prototype = new THREE.Geometry();\n"
+      "Shape.prototype.constructor = Shape;\n");
+}
+
+}  // namespace sorvane

@@ -1,0 +1,181 @@
+// Tests of the grid mesher.
+#include "sorvane/export/render/get_mesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "export/mesh_check.hpp"
+#include "sorvane/parallel.hpp"
+
+namespace sorvane {
+namespace {
+
+using testing::checkMesh;
+using testing::sameMesh;
+
+R sphereAt(R3 p, R3 c, R r) {
+  R3 d = p - c;
+  return std::sqrt((d.x * d.x + d.y * d.y) + d.z * d.z) - r;
+}
+
+bool same(R3 a, R3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+TEST(GetMesh, PlaneThroughUnitCube) {
+  TriangleMesh m = getMesh({0, 0, 0}, {1, 1, 1}, 1, Field3([](R3 p) { return p.z - 0.5; }));
+  // One cube, one loop of the four side faces' segments, a square: its two triangles from
+  // the loop's own corners (0,1), (0,0), (1,0), (1,1) at z = 0.5.
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_TRUE(same(m[0].a, {0, 1, 0.5}) && same(m[0].b, {0, 0, 0.5}) && same(m[0].c, {1, 1, 0.5}));
+  EXPECT_TRUE(same(m[1].a, {1, 1, 0.5}) && same(m[1].b, {0, 0, 0.5}) && same(m[1].c, {1, 0, 0.5}));
+}
+
+TEST(GetMesh, EmptyMeshes) {
+  std::atomic<int> calls = 0;
+  Field3 counted([&](R3 p) {
+    ++calls;
+    return p.z - 0.5;
+  });
+  struct Case {
+    const char* name;
+    R3 p1, p2;
+    R res;
+  };
+  const Case cases[] = {
+      {"zero extent", {0, 0, 0}, {1, 0, 1}, 0.1},
+      {"reversed box", {0, 0, 0}, {1, 1, -1}, 0.1},
+      {"negative resolution", {0, 0, 0}, {1, 1, 1}, -0.1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(getMesh(c.p1, c.p2, c.res, counted).empty()) << c.name;
+  }
+  EXPECT_EQ(calls.load(), 0);
+  const R nan = std::numeric_limits<R>::quiet_NaN();
+  for (R v : {1.0, -1.0, 0.0, nan}) {
+    EXPECT_TRUE(getMesh({0, 0, 0}, {1, 1, 1}, 0.25, Field3([v](R3) { return v; })).empty()) << v;
+  }
+}
+
+TEST(GetMesh, ReversedBoxWithNegativeResolutionIsAGrid) {
+  // Both signs flip: positive counts and negative steps, as the count rule gives.
+  Field3 f([](R3 p) { return sphereAt(p, {0.5, 0.5, 0.5}, 0.3); });
+  TriangleMesh m = getMesh({1, 1, 1}, {0, 0, 0}, -0.1, f);
+  EXPECT_FALSE(m.empty());
+  EXPECT_EQ(checkMesh(m).badEdges, 0u);
+}
+
+TEST(GetMesh, BadGridsAreRefusedBeforeSampling) {
+  std::atomic<int> calls = 0;
+  Field3 counted([&](R3) {
+    ++calls;
+    return 1.0;
+  });
+  const R inf = std::numeric_limits<R>::infinity();
+  EXPECT_THROW(getMesh({0, 0, 0}, {1, 1, 1}, 0, counted), Error);
+  EXPECT_THROW(getMesh({0, 0, 0}, {1, 1, 1}, inf, counted), Error);
+  EXPECT_THROW(getMesh({-inf, -inf, -inf}, {inf, inf, inf}, 0.1, counted), Error);
+  EXPECT_THROW(getMesh({0, 0, 0}, {1e6, 1e6, 1e6}, 1e-3, counted), Error);
+  EXPECT_EQ(calls.load(), 0);
+}
+
+TEST(GetMesh, UnclosedLoopEndsTheCall) {
+  // NaN at one corner makes the crossing of the edge below it NaN; that point joins nothing.
+  Field3 f([](R3 p) {
+    if (p.x == 1 && p.y == 1 && p.z == 1) return std::numeric_limits<R>::quiet_NaN();
+    return p.z - 0.5;
+  });
+  try {
+    getMesh({0, 0, 0}, {1, 1, 1}, 1, f);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "unclosed loop in paths given");
+  }
+}
+
+TEST(GetMesh, CubesInGridOrder) {
+  // A ball around the grid's centre point touches all eight cubes of a 2x2x2 grid.
+  Field3 f([](R3 p) { return sphereAt(p, {1, 1, 1}, 0.7); });
+  TriangleMesh m = getMesh({0, 0, 0}, {2, 2, 2}, 1, f);
+  ASSERT_FALSE(m.empty());
+  int last = -1, cubesSeen = 0;
+  for (const auto& t : m) {
+    R3 c = (1.0 / 3) * ((t.a + t.b) + t.c);
+    int key = static_cast<int>(c.z) * 4 + static_cast<int>(c.y) * 2 + static_cast<int>(c.x);
+    ASSERT_GE(key, last);
+    if (key != last) ++cubesSeen;
+    last = key;
+  }
+  EXPECT_EQ(cubesSeen, 8);
+  auto r = checkMesh(m);
+  EXPECT_EQ(r.badEdges, 0u) << r.firstBadEdge;
+}
+
+TEST(GetMesh, SameMeshOnOneAndAllThreads) {
+  Field3 f([](R3 p) {
+    return std::fmin(sphereAt(p, {0, 0, 0}, 1), sphereAt(p, {0.9, 0.3, 0.2}, 0.6)) +
+           0.05 * std::sin(7 * p.x);
+  });
+#ifdef SORVANE_SANITIZED
+  const R res = 0.12;
+#else
+  const R res = 0.04;
+#endif
+  TriangleMesh all = getMesh({-1.3, -1.3, -1.3}, {1.7, 1.3, 1.3}, res, f);
+  TriangleMesh one;
+  {
+    SequentialScope seq;
+    one = getMesh({-1.3, -1.3, -1.3}, {1.7, 1.3, 1.3}, res, f);
+  }
+  ASSERT_FALSE(all.empty());
+  EXPECT_TRUE(sameMesh(all, one));
+  auto r = checkMesh(all);
+  EXPECT_EQ(r.badEdges, 0u) << r.firstBadEdge;
+  EXPECT_EQ(r.nanCoords, 0u);
+}
+
+TEST(GetMesh, FieldErrorsReachTheCallerInItemOrder) {
+  // Throws on two planes; the lower one is reported, whatever the threads.
+  Field3 f([](R3 p) {
+    if (p.z > 0.52 && p.z < 0.56) throw std::runtime_error("low");
+    if (p.z > 0.9) throw std::runtime_error("high");
+    return sphereAt(p, {0, 0, 0.5}, 0.3);
+  });
+  for (bool seq : {false, true}) {
+    std::optional<SequentialScope> scope;
+    if (seq) scope.emplace();
+    try {
+      getMesh({-0.5, -0.5, 0}, {0.5, 0.5, 1}, 0.01, f);
+      FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "low") << seq;
+    }
+  }
+}
+
+TEST(GetMesh, EarlierSlabErrorComesBeforeALaterPlaneError) {
+  // The slab between z = 0 and 0.1 cannot close its loops (NaN at one grid point); the plane at
+  // z = 0.2 throws. The slab comes first in item order, whatever the threads.
+  Field3 f([](R3 p) {
+    if (p.z > 0.15 && p.z < 0.25) throw std::runtime_error("plane");
+    if (p.x == 0 && p.y == 0 && p.z == 0.1) return std::numeric_limits<R>::quiet_NaN();
+    return p.z - 0.05;
+  });
+  for (bool seq : {false, true}) {
+    std::optional<SequentialScope> scope;
+    if (seq) scope.emplace();
+    try {
+      getMesh({-0.5, -0.5, 0}, {0.5, 0.5, 1}, 0.1, f);
+      FAIL() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "unclosed loop in paths given") << seq;
+    } catch (const std::runtime_error& e) {
+      ADD_FAILURE() << e.what() << " " << seq;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorvane
