@@ -16,8 +16,7 @@ void releaseDeep(std::shared_ptr<const void> node) noexcept {
     pending->push_back(std::move(node));
     return;
   }
-  // The work list is kept for the thread's next release.
-  thread_local std::vector<std::shared_ptr<const void>> work;
+  std::vector<std::shared_ptr<const void>> work;
   pending = &work;
   work.push_back(std::move(node));
   while (!work.empty()) {
