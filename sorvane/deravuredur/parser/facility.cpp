@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "sorvane/deravuredur/utf8.hpp"
+#include "sorvane/deravuredur/util/stack_guard.hpp"
 
 namespace sorvane {
 
@@ -324,8 +325,10 @@ void* runWork(void* arg) {
 }  // namespace
 
 bool fitsCallerStack(std::u32string_view text) {
-  // A level takes some 13 KB of stack, 45 KB under the sanitizers.
+  // A level takes some 13 KB of stack, 45 KB under the sanitizers; the
+  // caller may be deep in a run of its own.
   constexpr int kCallerLevels = 16;
+  if (stackNearlyExhausted(std::size_t(2) << 20)) return false;
   int marks = 0;
   for (const char32_t c : text) {
     if (c == U'(' || c == U'[' || c == U'{' || c == U'?' || c == U'%' || c == U'*') {

@@ -619,7 +619,7 @@ std::variant<ParseError, T> runParser(const Parser<T>& p, std::string_view text)
 // Runs `work` on a thread with a stack large enough for the nesting limit.
 void runWithLargeStack(const std::function<void()>& work);
 // Whether the caller's stack is enough for `text`: every level of nesting
-// opens with one of "([{?%*", and a few levels fit any thread's stack.
+// opens with one of "([{?%*", and a few levels fit in 2 MB of stack.
 bool fitsCallerStack(std::u32string_view text);
 // Decodes `text`; when invalid, the parse error at the first invalid byte.
 std::variant<ParseError, std::u32string> decodeScript(std::string_view text);

@@ -2,6 +2,7 @@
 #include "sorvane/deravuredur/parser/statements.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 namespace sorvane {
 namespace {
@@ -133,6 +134,31 @@ TEST(Statements, BrokenNestedStatementsAreReadInLinearTime) {
     ASSERT_TRUE(std::holds_alternative<ParseError>(r)) << head;
     EXPECT_EQ(std::get<ParseError>(r).column, static_cast<int>(60 * head.size() + 2)) << head;
   }
+}
+
+TEST(Statements, ShortScriptsOnASmallStack) {
+  // A text with little nesting is parsed on the caller's thread only when
+  // its stack has room; on a small one it moves to a thread of its own.
+  struct Job {
+    std::string script = "x = " + std::string(16, '(') + "1" + std::string(16, ')') + ";";
+    std::string shown;
+  } job;
+  pthread_attr_t attr;
+  pthread_t thread;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, std::size_t(256) << 10), 0);
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* arg) -> void* {
+                  auto* j = static_cast<Job*>(arg);
+                  j->shown = parsed(j->script);
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(job.shown, "[StatementI 1 (Name \"x\" := LitE 1.0)]");
 }
 
 TEST(Statements, DeepNestingIsAParseError) {
