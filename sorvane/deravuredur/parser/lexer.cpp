@@ -1,6 +1,7 @@
 // The lexical layer of the script parser.
 #include "sorvane/deravuredur/parser/lexer.hpp"
 
+#include <map>
 #include <mutex>
 
 #include "sorvane/deravuredur/utf8.hpp"

@@ -2,7 +2,6 @@
 // templates, padded tokens, identifiers, and three small combinators.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,10 +81,7 @@ inline Reply<std::monostate> padAt(Ctx& c, const Pos& p, const Token& t) {
 }
 Reply<std::monostate> templateAt(Ctx& c, const Pos& p, std::u32string_view tmpl);
 Reply<std::string> variableAt(Ctx& c, const Pos& p);
-// The same as callables.
-inline auto padTok(const char32_t* text) {
-  return [t = token(text)](Ctx& c, const Pos& p) { return padAt(c, p, t); };
-}
+// A template as a callable.
 inline auto tmplTok(const char32_t* tmpl) {
   return [t = std::u32string_view(tmpl)](Ctx& c, const Pos& p) { return templateAt(c, p, t); };
 }
