@@ -171,7 +171,8 @@ const Alt* TreeHandle<Node>::as() const {
 
 template <class Node>
 TreeHandle<Node>::~TreeHandle() {
-  releaseDeep(std::move(node_));
+  // Only the last owner can start a deep release.
+  if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
 }
 
 template <class F>

@@ -1,8 +1,14 @@
 // The expression grammar: thirteen precedence levels, postfix modifiers and
 // the primaries.
+//
+// Each level is `label ?: (operand tail) *<|> operand`. The operand is read
+// once and shared by both alternatives, which gives the replies of the plain
+// grammar without its repeated work. Where a tail that fails cannot change
+// the reply (the operand consumed, so it stands alone), the tail's errors are
+// not built. Right-nested chains (?:, && and ||, ^) are read in a loop and
+// folded from the right, so that only brackets and the middle branch of ?:
+// count as nesting.
 #include "sorvane/deravuredur/parser/expr.hpp"
-
-#include <functional>
 
 #include "sorvane/deravuredur/parser/lexer.hpp"
 #include "sorvane/deravuredur/parser/literals.hpp"
@@ -14,8 +20,10 @@ Expr comparisonCall(const Expr& op, const Expr& a, const Expr& b) { return Apply
 
 namespace {
 
+using R = Reply<Expr>;
+using Unit = Reply<std::monostate>;
+
 Expr call(const char* name, std::vector<Expr> args) { return Apply{Var{name}, std::move(args)}; }
-std::string nameOf(const std::u32string& token) { return std::string(token.begin(), token.end()); }
 
 Expr foldLeft(const char* name, const std::vector<Expr>& xs) {
   Expr acc = xs.at(0);
@@ -23,209 +31,732 @@ Expr foldLeft(const char* name, const std::vector<Expr>& xs) {
   return acc;
 }
 
-using Modifier = std::function<Expr(const Expr&)>;
-
 template <class T>
-Parser<T> nested(Parser<T> p) {
-  return Parser<T>([p](Ctx& c, const Pos& s) {
-    c.enter(s);
-    Reply<T> r = p(c, s);
-    c.leave();
-    return r;
-  });
+R withValue(const Reply<T>& r, Expr value) {
+  R out{r.ok, r.consumed, {}, r.pos, r.err};
+  if (r.ok) out.value = std::move(value);
+  return out;
 }
 
-struct MemoTag;
-
-// A level's reply, computed once per position of the run.
-Parser<Expr> memo(int level, Parser<Expr> body) {
-  return Parser<Expr>([level, body](Ctx& c, const Pos& p) {
-    auto& cache = c.cache<MemoTag, Reply<Expr>>();
-    const std::uint64_t key = (std::uint64_t(level) << 32) | p.offset;
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-    Reply<Expr> r = body(c, p);
-    cache.emplace(key, r);
-    return r;
-  });
+// The reply without its value.
+template <class T>
+Unit bare(const Reply<T>& r) {
+  return {r.ok, r.consumed, {}, r.pos, r.err};
 }
 
+// The level's reply when its operand failed.
+R levelFailed(Ctx& c, R r, const std::string* label) {
+  if (r.consumed || !label) return r;
+  R first = r;
+  direct::relabel(c, first, label);
+  return direct::otherwise(c, first, std::move(r));
+}
+
+// The level's reply when the operand r succeeded and its tail then failed:
+// the operand alone, with the failure's error when r consumed nothing.
 template <class T>
-Parser<std::optional<T>> optionMaybe(Parser<T> p) {
-  return orElse(fmap([](T&& x) { return std::optional<T>(std::move(x)); }, p),
-                parser::pure(std::optional<T>()));
+R tailFailed(Ctx& c, R r, const Reply<T>& tail, const std::string* label) {
+  if (r.consumed) return r;
+  R first = failedAs<Expr>(continueAfter(c, r, bare(tail)));
+  if (label) direct::relabel(c, first, label);
+  return direct::otherwise(c, first, std::move(r));
+}
+
+// The level's reply when the operand r and its tail succeeded.
+template <class T>
+R levelOk(Ctx& c, const R& r, const Reply<T>& tail, Expr value, const std::string* label) {
+  R first = withValue(continueAfter(c, r, bare(tail)), std::move(value));
+  if (label) direct::relabel(c, first, label);
+  return first;
+}
+
+// Whether a padded token that starts with `ch` can match at p.
+bool mayMatch(Ctx& c, const Pos& p, char32_t ch) { return c.at(spaceAt(c, p).pos) == ch; }
+
+// Whether p starts with nothing a padded token could skip or match as `ch`.
+bool plainAt(Ctx& c, const Pos& p, char32_t ch) {
+  const char32_t x = c.at(p);
+  return x != ch && x != U'/' && (x == kEndOfInput || !isBlankChar(x));
+}
+
+// A postfix modifier, applied later to the expression before it.
+struct Modifier {
+  enum Kind { kApply, kIndex, kSplice } kind = kApply;
+  std::vector<Expr> args;    // the call's arguments
+  std::optional<Expr> a, b;  // the index, or the splice bounds
+  Expr applyTo(const Expr& e) const {
+    switch (kind) {
+      case kApply:
+        return Apply{e, args};
+      case kIndex:
+        return call(indexText, {e, *a});
+      case kSplice:
+        if (!a && !b) return e;
+        return call(spliceText,
+                    {e, a ? *a : Expr(LitE{oNum(0)}), b ? *b : Expr(LitE{oUndefined()})});
+    }
+    return e;
+  }
+};
+using M = Reply<Modifier>;
+
+template <class T>
+M withModifier(Reply<T> r, Modifier m) {
+  M out{r.ok, r.consumed, {}, r.pos, r.err};
+  if (r.ok) out.value = std::move(m);
+  return out;
 }
 
 class Grammar {
  public:
   Grammar() {
-    for (int i = 0; i < 13; ++i) at_[i] = levels_[i].parser();
-    const auto A = [&](int i) { return at_[i]; };
-    const auto tok = [](const char32_t* t) { return padString(t); };
-    const auto sepTok = [](const char32_t* t) { return tryPadString(t); };
-
-    // A0: the blanks and comments on both sides.
-    define(0, nested(orTry(then(genSpace(), thenSkip(A(1), genSpace())), A(1))));
-
-    // A1: c ? a : b, both branches again conditionals.
-    const Parser<std::pair<Expr, Expr>> ternaryTail =
-        then(tok(questionText),
-             seq2(nested(A(1)), then(tok(colonText), nested(A(1))),
-                  [](Expr&& a, Expr&& b) { return std::make_pair(std::move(a), std::move(b)); }));
-    define(1, orTry(labelled(ternaryLabel, seq2(A(2), ternaryTail,
-                                                [](Expr&& c, std::pair<Expr, Expr>&& ab) {
-                                                  return call("?", {c, ab.first, ab.second});
-                                                })),
-                    A(2)));
-
-    // A2: && and || share the level and nest to the right.
-    const Parser<std::pair<std::u32string, Expr>> logicalOpTail = seq2(
-        orTry(tok(andText), tok(orText)), nested(A(2)),
-        [](std::u32string&& op, Expr&& b) { return std::make_pair(std::move(op), std::move(b)); });
-    define(2, orTry(labelled(logicalLabel,
-                             seq2(A(3), logicalOpTail,
-                                  [](Expr&& a, std::pair<std::u32string, Expr>&& t) {
-                                    return Expr(Apply{Var{nameOf(t.first)}, {a, t.second}});
-                                  })),
-                    A(3)));
-
-    // A3: ! takes a whole comparison chain.
-    define(3, orTry(labelled(notLabel, fmap([](Expr&& e) { return call("!", {e}); },
-                                            then(tok(notText), A(4)))),
-                    A(4)));
-
-    // A4: zero or more comparison steps after the first operand.
-    std::vector<Parser<std::u32string>> compareOps;
-    for (const char32_t* t :
-         {equalText, notEqualText, greaterEqualText, lessEqualText, greaterText, lessText}) {
-      compareOps.push_back(tok(t));
+    for (int i = 0; i < 13; ++i) {
+      at_[i] = Parser<Expr>([this, i](Ctx& c, const Pos& p) { return level(i, c, p); });
     }
-    const Parser<std::pair<Expr, Expr>> comparisonStep =
-        seq2(tryMany(compareOps), A(5), [](std::u32string&& op, Expr&& e) {
-          return std::make_pair(Expr(Var{nameOf(op)}), std::move(e));
-        });
-    define(4, orTry(seq2(A(5), many(comparisonStep),
-                         [](Expr&& e0, std::vector<std::pair<Expr, Expr>>&& steps) {
-                           if (steps.empty()) return e0;
-                           if (steps.size() == 1)
-                             return comparisonCall(steps[0].first, e0, steps[0].second);
-                           std::vector<Expr> calls;
-                           Expr left = e0;
-                           for (const auto& [op, e] : steps) {
-                             calls.push_back(comparisonCall(op, left, e));
-                             left = e;
-                           }
-                           return collector(allText, std::move(calls));
-                         }),
-                    A(5)));
-
-    // A5: "+" joins the "-" folds of its operands.
-    const auto joined = [](const char* name) {
-      return [name](std::vector<Expr>&& xs) { return collector(name, std::move(xs)); };
-    };
-    const Parser<Expr> subtractionOperand =
-        fmap([](std::vector<Expr>&& xs) { return foldSubtraction(xs); },
-             sepBy1(A(6), sepTok(minusText)));
-    define(5, orTry(labelled(additionLabel,
-                             fmap(joined("+"), sepBy1(subtractionOperand, sepTok(plusText)))),
-                    A(6)));
-
-    define(6, orTry(labelled(appendLabel, fmap(joined("++"), sepBy1(A(7), sepTok(appendText)))),
-                    A(7)));
-
-    define(7,
-           orTry(labelled(moduloLabel, fmap([](std::vector<Expr>&& xs) { return foldModulo(xs); },
-                                            sepBy1(A(8), sepTok(moduloText)))),
-                 A(8)));
-
-    const Parser<Expr> divisionOperand = fmap(
-        [](std::vector<Expr>&& xs) { return foldDivision(xs); }, sepBy1(A(9), sepTok(divideText)));
-    define(8, orTry(labelled(multiplicationLabel,
-                             fmap(joined("*"), sepBy1(divisionOperand, sepTok(timesText)))),
-                    A(9)));
-
-    // A9: ^ nests to the right.
-    define(9, orTry(labelled(exponentiationLabel, seq2(A(10), then(tok(caretText), nested(A(9))),
-                                                       [](Expr&& a, Expr&& b) {
-                                                         return call("^", {a, b});
-                                                       })),
-                    A(10)));
-
-    // A10: a sign applies to a postfix expression; unary plus leaves no trace.
-    const Parser<Expr> negation =
-        labelled(negationLabel,
-                 fmap([](Expr&& e) { return call(negateText, {e}); }, then(tok(minusText), A(11))));
-    define(10, orTry(negation, orTry(then(tok(plusText), A(11)), A(11))));
-
-    // A11: calls, indexing and splicing after a primary.
-    const Parser<Modifier> functionApplication = labelled(
-        applicationLabel,
-        then(tok(openParenText), seq2(sepBy(expr0Ref(), padString(commaText)), tok(closeParenText),
-                                      [](std::vector<Expr>&& args, std::u32string&&) {
-                                        return Modifier([args](const Expr& f) {
-                                          return Expr(Apply{f, args});
-                                        });
-                                      })));
-    const Parser<Modifier> listIndexing =
-        labelled(indexingLabel,
-                 then(tok(openBracketText),
-                      seq2(A(0), tok(closeBracketText), [](Expr&& i, std::u32string&&) {
-                        return Modifier([i](const Expr& l) { return call(indexText, {l, i}); });
-                      })));
-    const Parser<Modifier> listSplicing = labelled(
-        splicingLabel,
-        then(tok(openBracketText),
-             seq2(optionMaybe(expr0Ref()),
-                  then(tok(colonText), thenSkip(optionMaybe(expr0Ref()), tok(closeBracketText))),
-                  [](std::optional<Expr>&& s, std::optional<Expr>&& e) {
-                    return Modifier([s, e](const Expr& l) -> Expr {
-                      if (!s && !e) return l;
-                      return call(spliceText, {l, s ? *s : Expr(LitE{oNum(0)}),
-                                               e ? *e : Expr(LitE{oUndefined()})});
-                    });
-                  })));
-    const Parser<Modifier> postfixModifier =
-        orTry(functionApplication, orTry(listIndexing, listSplicing));
-    define(11, orTry(seq2(A(12), then(genSpace(), many1(postfixModifier)),
-                          [](Expr&& p, std::vector<Modifier>&& ms) {
-                            Expr e = std::move(p);
-                            for (const auto& m : ms) e = m(e);
-                            return e;
-                          }),
-                     A(12)));
-
-    // A12: the primaries.
-    const Parser<Expr> literalExpr =
-        labelled("literal", orTry(booleanLiteral(), orTry(numberLiteral(), stringLiteral())));
-    const Parser<Expr> variable =
-        fmap([](std::string&& n) { return Expr(Var{std::move(n)}); }, variableSymb());
-    const Parser<std::u32string> openParen = stringP(openParenText);
-    const Parser<std::u32string> openBracket = stringP(openBracketText);
-    const Parser<Expr> bracketedExprBody = thenSkip(A(0), stringP(closeParenText));
-    const Parser<std::vector<Expr>> elements = sepBy(expr0Ref(), stringP(commaText));
-    const auto listOf = [](std::vector<Expr>&& xs) { return Expr(ListE{std::move(xs)}); };
-    const Parser<Expr> bracketListBody =
-        thenSkip(fmap(listOf, elements), stringP(closeBracketText));
-    const Parser<Expr> parenListBody = thenSkip(fmap(listOf, elements), stringP(closeParenText));
-    const Parser<Expr> listGenBody =
-        thenSkip(fmap(joined(listGenText), sepBy(expr0Ref(), stringP(colonText))),
-                 stringP(closeBracketText));
-    const Parser<Expr> bracketed =
-        labelled("bracketed expression", then(openParen, bracketedExprBody));
-    const Parser<Expr> vectorList = labelled(
-        "vector/list", orTry(then(openBracket, bracketListBody), then(openParen, parenListBody)));
-    const Parser<Expr> generator =
-        labelled("vector/list generator", then(openBracket, listGenBody));
-    define(12, orTry(literalExpr, orTry(variable, orTry(bracketed, orTry(vectorList, generator)))));
   }
-
   const Parser<Expr>& at(int i) const { return at_[i]; }
 
  private:
-  void define(int i, Parser<Expr> body) { levels_[i].define(memo(i, std::move(body))); }
-  Parser<Expr> expr0Ref() const { return at_[0]; }
+  R level(int i, Ctx& c, const Pos& p) const {
+    switch (i) {
+      case 0:
+        return a0(c, p);
+      case 1:
+        return a1(c, p);
+      case 2:
+        return a2(c, p);
+      case 3:
+        return a3(c, p);
+      case 4:
+        return a4(c, p);
+      case 5:
+        return a5(c, p);
+      case 6:
+        return a6(c, p);
+      case 7:
+        return a7(c, p);
+      case 8:
+        return a8(c, p);
+      case 9:
+        return a9(c, p);
+      case 10:
+        return a10(c, p);
+      case 11:
+        return a11(c, p);
+      default:
+        return a12(c, p);
+    }
+  }
 
-  Recursive<Expr> levels_[13];
+  // A0: the blanks and comments on both sides. Its reply is kept per
+  // position: brackets, lists and arguments read the same text more than
+  // once, and so does A0 itself after blanks when no expression follows
+  // them (down to the next bracket, where the kept replies are found).
+  R a0(Ctx& c, const Pos& s) const {
+    auto& table = c.memo<R>(memo0_);
+    if (const R* hit = table.find(s.offset)) return *hit;
+    c.enter(s);
+    const Unit g = spaceAt(c, s);
+    R r = a1(c, g.pos);
+    R out;
+    if (r.ok) {
+      const Unit inner = continueAfter(c, r, spaceAt(c, r.pos));
+      out = withValue(continueAfter(c, g, inner), std::move(r.value));
+    } else {
+      out = failedAs<Expr>(continueAfter(c, g, bare(r)));
+      out = direct::otherwise(c, out, g.consumed ? a1(c, s) : std::move(r));
+    }
+    c.leave();
+    table.put(s.offset, out);
+    return out;
+  }
+
+  // A1: c ? a : b. The middle branch nests; a chain in the last branch is
+  // read in a loop.
+  R a1(Ctx& c, const Pos& s) const {
+    struct Link {
+      R cond;
+      Unit question;
+      R middle;
+      Unit colon;
+    };
+    std::vector<Link> chain;
+    Pos at = s;
+    R result;
+    for (;;) {
+      R r = a2(c, at);
+      if (!r.ok) {
+        result = levelFailed(c, std::move(r), ternary_);
+        break;
+      }
+      if (r.consumed && !mayMatch(c, r.pos, U'?')) {
+        result = std::move(r);
+        break;
+      }
+      const Unit q = padAt(c, r.pos, question_);
+      if (!q.ok) {
+        result = tailFailed(c, std::move(r), q, ternary_);
+        break;
+      }
+      R m = nestedAt(c, q.pos, &Grammar::a1);
+      if (!m.ok) {
+        result = tailFailed(c, std::move(r), continueAfter(c, q, bare(m)), ternary_);
+        break;
+      }
+      const Unit col = padAt(c, m.pos, colon_);
+      if (!col.ok) {
+        result =
+            tailFailed(c, std::move(r), continueAfter(c, q, continueAfter(c, m, col)), ternary_);
+        break;
+      }
+      at = col.pos;
+      chain.push_back({std::move(r), q, std::move(m), col});
+    }
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      Link& l = chain[i];
+      const Unit tail = continueAfter(
+          c, l.question, continueAfter(c, l.middle, continueAfter(c, l.colon, bare(result))));
+      if (!tail.ok) {
+        result = tailFailed(c, std::move(l.cond), tail, ternary_);
+      } else {
+        Expr e = call("?", {l.cond.value, l.middle.value, result.value});
+        result = levelOk(c, l.cond, tail, std::move(e), ternary_);
+      }
+    }
+    return result;
+  }
+
+  // A2: && and || share the level and nest to the right.
+  R a2(Ctx& c, const Pos& s) const {
+    struct Link {
+      R left;
+      Unit op;
+      const char* name;
+    };
+    std::vector<Link> chain;
+    Pos at = s;
+    R result;
+    for (;;) {
+      R r = a3(c, at);
+      if (!r.ok) {
+        result = levelFailed(c, std::move(r), logical_);
+        break;
+      }
+      if (r.consumed && !mayMatch(c, r.pos, U'&') && !mayMatch(c, r.pos, U'|')) {
+        result = std::move(r);
+        break;
+      }
+      Unit op = padAt(c, r.pos, and_);
+      const char* name = "&&";
+      if (!op.ok) {
+        op = direct::otherwise(c, op, padAt(c, r.pos, or_));
+        name = "||";
+      }
+      if (!op.ok) {
+        result = tailFailed(c, std::move(r), op, logical_);
+        break;
+      }
+      at = op.pos;
+      chain.push_back({std::move(r), op, name});
+    }
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      Link& l = chain[i];
+      const Unit tail = continueAfter(c, l.op, bare(result));
+      if (!tail.ok) {
+        result = tailFailed(c, std::move(l.left), tail, logical_);
+      } else {
+        Expr e = Apply{Var{l.name}, {l.left.value, result.value}};
+        result = levelOk(c, l.left, tail, std::move(e), logical_);
+      }
+    }
+    return result;
+  }
+
+  // A level read one nesting deeper.
+  R nestedAt(Ctx& c, const Pos& p, R (Grammar::*level)(Ctx&, const Pos&) const) const {
+    c.enter(p);
+    R r = (this->*level)(c, p);
+    c.leave();
+    return r;
+  }
+
+  // A3: ! takes a whole comparison chain.
+  R a3(Ctx& c, const Pos& s) const {
+    if (plainAt(c, s, U'!')) {
+      R b = a4(c, s);
+      if (b.consumed) return b;
+      R first = failedAs<Expr>(padAt(c, s, not_));
+      direct::relabel(c, first, notLabel_);
+      return direct::otherwise(c, first, std::move(b));
+    }
+    const Unit t = padAt(c, s, not_);
+    R first = failedAs<Expr>(t);
+    if (t.ok) {
+      R e = a4(c, t.pos);
+      first =
+          withValue(continueAfter(c, t, bare(e)), e.ok ? call("!", {std::move(e.value)}) : Expr());
+    }
+    direct::relabel(c, first, notLabel_);
+    if (first.ok) return first;
+    return direct::otherwise(c, first, a4(c, s));
+  }
+
+  // A4: zero or more comparison steps after the first operand.
+  R a4(Ctx& c, const Pos& s) const {
+    R r = a5(c, s);
+    if (!r.ok) return r;
+    using Step = std::pair<const char*, Expr>;
+    const auto step = [this](Ctx& c, const Pos& p) {
+      Unit op;
+      const char* name = nullptr;
+      for (std::size_t k = 0; k < 6; ++k) {
+        Unit t = padAt(c, p, compare_[k]);
+        if (t.ok) {
+          op = t;
+          name = kCompareNames[k];
+          break;
+        }
+        t.consumed = false;
+        op = k == 0 ? t : direct::otherwise(c, op, t);
+      }
+      Reply<Step> out = failedAs<Step>(op);
+      if (!op.ok) return out;
+      R e = a5(c, op.pos);
+      const Unit tail = continueAfter(c, op, bare(e));
+      out = {tail.ok, tail.consumed, {}, tail.pos, tail.err};
+      if (tail.ok) out.value = {name, std::move(e.value)};
+      return out;
+    };
+    const auto steps = continueAfter(c, r, direct::manyFrom(c, step, r.pos, std::vector<Step>{}));
+    if (!steps.ok) return direct::otherwise(c, failedAs<Expr>(steps), std::move(r));
+    const auto& xs = steps.value;
+    if (xs.empty()) return withValue(steps, std::move(r.value));
+    Expr e;
+    if (xs.size() == 1) {
+      e = comparisonCall(Var{xs[0].first}, r.value, xs[0].second);
+    } else {
+      std::vector<Expr> calls;
+      Expr left = r.value;
+      for (const auto& [op, x] : xs) {
+        calls.push_back(comparisonCall(Var{op}, left, x));
+        left = x;
+      }
+      e = collector(allText, std::move(calls));
+    }
+    return withValue(steps, std::move(e));
+  }
+
+  // One or more operands separated by the token `sep` (tried with
+  // backtracking), the first one already read as r; folded by `fold`.
+  template <class Item, class Fold>
+  R sepChain(Ctx& c, R r, const Token& sep, const Item& item, const Fold& fold) const {
+    if (!r.ok) return r;
+    std::vector<Expr> rest;
+    Pos at = r.pos;
+    bool any = false;
+    Unit end;
+    for (;;) {
+      Unit sp = padAt(c, at, sep);
+      if (!sp.ok) {
+        sp.consumed = false;
+        end = okReply(any, std::monostate{}, at, sp.err);
+        break;
+      }
+      R x = item(c, sp.pos);
+      const Unit xr = continueAfter(c, sp, bare(x));
+      if (!xr.ok) {
+        end = failReply<std::monostate>(true, xr.err);
+        break;
+      }
+      rest.push_back(std::move(x.value));
+      at = xr.pos;
+      any = true;
+    }
+    const Unit out = continueAfter(c, r, end);
+    if (!out.ok) return failedAs<Expr>(out);
+    if (rest.empty()) return withValue(out, std::move(r.value));
+    rest.insert(rest.begin(), std::move(r.value));
+    return withValue(out, fold(std::move(rest)));
+  }
+
+  // A5: "+" joins the "-" folds of its operands.
+  R subtractionOperand(Ctx& c, R r) const {
+    return sepChain(
+        c, std::move(r), minus_, [this](Ctx& c, const Pos& p) { return a6(c, p); },
+        [](std::vector<Expr>&& xs) { return foldSubtraction(xs); });
+  }
+  R a5(Ctx& c, const Pos& s) const {
+    R r = a6(c, s);
+    R first = sepChain(
+        c, subtractionOperand(c, r), plus_,
+        [this](Ctx& c, const Pos& p) { return subtractionOperand(c, a6(c, p)); },
+        [](std::vector<Expr>&& xs) { return collector("+", std::move(xs)); });
+    return levelFrom(c, std::move(first), r, addition_);
+  }
+
+  R a6(Ctx& c, const Pos& s) const {
+    R r = a7(c, s);
+    R first = sepChain(
+        c, r, append_, [this](Ctx& c, const Pos& p) { return a7(c, p); },
+        [](std::vector<Expr>&& xs) { return collector("++", std::move(xs)); });
+    return levelFrom(c, std::move(first), r, appendLabel_);
+  }
+
+  R a7(Ctx& c, const Pos& s) const {
+    R r = a8(c, s);
+    R first = sepChain(
+        c, r, modulo_, [this](Ctx& c, const Pos& p) { return a8(c, p); },
+        [](std::vector<Expr>&& xs) { return foldModulo(xs); });
+    return levelFrom(c, std::move(first), r, moduloLabel_);
+  }
+
+  R divisionOperand(Ctx& c, R r) const {
+    return sepChain(
+        c, std::move(r), divide_, [this](Ctx& c, const Pos& p) { return a9(c, p); },
+        [](std::vector<Expr>&& xs) { return foldDivision(xs); });
+  }
+  R a8(Ctx& c, const Pos& s) const {
+    R r = a9(c, s);
+    R first = sepChain(
+        c, divisionOperand(c, r), times_,
+        [this](Ctx& c, const Pos& p) { return divisionOperand(c, a9(c, p)); },
+        [](std::vector<Expr>&& xs) { return collector("*", std::move(xs)); });
+    return levelFrom(c, std::move(first), r, multiplication_);
+  }
+
+  // The level's reply from its first alternative and its operand.
+  static R levelFrom(Ctx& c, R first, R& operand, const std::string* label) {
+    direct::relabel(c, first, label);
+    if (first.ok) return first;
+    return direct::otherwise(c, first, std::move(operand));
+  }
+
+  // A9: ^ nests to the right.
+  R a9(Ctx& c, const Pos& s) const {
+    struct Link {
+      R base;
+      Unit caret;
+    };
+    std::vector<Link> chain;
+    Pos at = s;
+    R result;
+    for (;;) {
+      R r = a10(c, at);
+      if (!r.ok) {
+        result = levelFailed(c, std::move(r), exponentiation_);
+        break;
+      }
+      if (r.consumed && !mayMatch(c, r.pos, U'^')) {
+        result = std::move(r);
+        break;
+      }
+      const Unit t = padAt(c, r.pos, caret_);
+      if (!t.ok) {
+        result = tailFailed(c, std::move(r), t, exponentiation_);
+        break;
+      }
+      at = t.pos;
+      chain.push_back({std::move(r), t});
+    }
+    for (std::size_t i = chain.size(); i-- > 0;) {
+      Link& l = chain[i];
+      const Unit tail = continueAfter(c, l.caret, bare(result));
+      if (!tail.ok) {
+        result = tailFailed(c, std::move(l.base), tail, exponentiation_);
+      } else {
+        Expr e = call("^", {l.base.value, result.value});
+        result = levelOk(c, l.base, tail, std::move(e), exponentiation_);
+      }
+    }
+    return result;
+  }
+
+  // A10: a sign applies to a postfix expression; unary plus leaves no trace.
+  R a10(Ctx& c, const Pos& s) const {
+    if (plainAt(c, s, U'-') && plainAt(c, s, U'+')) {
+      R b = a11(c, s);
+      if (b.consumed) return b;
+      return signs(c, s, std::move(b));
+    }
+    return signs(c, s, std::nullopt);
+  }
+  R signs(Ctx& c, const Pos& s, std::optional<R> plain) const {
+    const Unit n = padAt(c, s, minus_);
+    R first = failedAs<Expr>(n);
+    if (n.ok) {
+      R e = a11(c, n.pos);
+      first = withValue(continueAfter(c, n, bare(e)),
+                        e.ok ? call(negateText, {std::move(e.value)}) : Expr());
+    }
+    direct::relabel(c, first, negation_);
+    if (first.ok) return first;
+    const Unit pl = padAt(c, s, plus_);
+    R x = failedAs<Expr>(pl);
+    if (pl.ok) {
+      R e = a11(c, pl.pos);
+      x = withValue(continueAfter(c, pl, bare(e)), std::move(e.value));
+    }
+    if (!x.ok) x = direct::otherwise(c, x, plain ? std::move(*plain) : a11(c, s));
+    return direct::otherwise(c, first, std::move(x));
+  }
+
+  // A11: calls, indexing and splicing after a primary.
+  R a11(Ctx& c, const Pos& s) const {
+    R r = a12(c, s);
+    if (!r.ok) return r;
+    const Unit g = spaceAt(c, r.pos);
+    const char32_t next = c.at(g.pos);
+    if (r.consumed && next != U'(' && next != U'[') return r;
+    const auto modifier = [this](Ctx& c, const Pos& p) {
+      M m = application(c, p);
+      if (m.ok) return m;
+      M n = indexing(c, p);
+      if (!n.ok) n = direct::otherwise(c, n, splicing(c, p));
+      return direct::otherwise(c, m, std::move(n));
+    };
+    M first = modifier(c, g.pos);
+    if (!first.ok) return tailFailed(c, std::move(r), continueAfter(c, g, bare(first)), nullptr);
+    std::vector<Modifier> init;
+    init.push_back(std::move(first.value));
+    const auto ms = continueAfter(
+        c, g, continueAfter(c, first, direct::manyFrom(c, modifier, first.pos, std::move(init))));
+    if (!ms.ok) return tailFailed(c, std::move(r), ms, nullptr);
+    Expr e = r.value;
+    for (const Modifier& m : ms.value) e = m.applyTo(e);
+    return levelOk(c, r, ms, std::move(e), nullptr);
+  }
+
+  // Zero or more A0 expressions separated by `sep`, as sepBy reads them.
+  template <class Sep>
+  Reply<std::vector<Expr>> expressions(Ctx& c, const Pos& s, const Sep& sep) const {
+    using V = Reply<std::vector<Expr>>;
+    R e = a0(c, s);
+    if (!e.ok) {
+      if (e.consumed) return failedAs<std::vector<Expr>>(e);
+      return {true, false, {}, s, merge(c, e.err, Err(s))};
+    }
+    std::vector<Expr> xs;
+    xs.push_back(std::move(e.value));
+    Pos at = e.pos;
+    bool any = false;
+    V end;
+    for (;;) {
+      const auto sp = sep(c, at);
+      if (!sp.ok) {
+        end = sp.consumed ? failedAs<std::vector<Expr>>(sp) : V{true, any, {}, at, sp.err};
+        break;
+      }
+      R x = a0(c, sp.pos);
+      const Unit xr = continueAfter(c, sp, bare(x));
+      if (!xr.ok) {
+        end = failReply<std::vector<Expr>>(true, xr.err);
+        break;
+      }
+      xs.push_back(std::move(x.value));
+      at = xr.pos;
+      any = true;
+    }
+    V out = continueAfter(c, bare(e), std::move(end));
+    if (out.ok) out.value = std::move(xs);
+    return out;
+  }
+
+  // An optional A0 expression: absent when none starts here.
+  Reply<std::optional<Expr>> optionalExpr(Ctx& c, const Pos& s) const {
+    R e = a0(c, s);
+    if (e.ok) return {true, e.consumed, std::move(e.value), e.pos, e.err};
+    if (e.consumed) return failedAs<std::optional<Expr>>(e);
+    return {true, false, std::nullopt, s, merge(c, e.err, Err(s))};
+  }
+
+  // f(a, b): the arguments.
+  M application(Ctx& c, const Pos& p) const {
+    const Unit o = padAt(c, p, openParen_);
+    M out = failedAs<Modifier>(o);
+    if (o.ok) {
+      auto args =
+          expressions(c, o.pos, [this](Ctx& c, const Pos& q) { return padAt(c, q, comma_); });
+      auto x = failedAs<std::monostate>(args);
+      if (args.ok) x = continueAfter(c, args, padAt(c, args.pos, closeParen_));
+      Modifier m;
+      if (args.ok) m.args = std::move(args.value);
+      out = withModifier(continueAfter(c, o, x), std::move(m));
+    }
+    direct::relabel(c, out, application_);
+    return out;
+  }
+
+  // l[i].
+  M indexing(Ctx& c, const Pos& p) const {
+    const Unit o = padAt(c, p, openBracket_);
+    M out = failedAs<Modifier>(o);
+    if (o.ok) {
+      R i = a0(c, o.pos);
+      auto x = failedAs<std::monostate>(i);
+      if (i.ok) x = continueAfter(c, i, padAt(c, i.pos, closeBracket_));
+      Modifier m;
+      m.kind = Modifier::kIndex;
+      m.a = std::move(i.value);
+      out = withModifier(continueAfter(c, o, x), std::move(m));
+    }
+    direct::relabel(c, out, indexing_);
+    return out;
+  }
+
+  // l[s:e], either bound optional.
+  M splicing(Ctx& c, const Pos& p) const {
+    const Unit o = padAt(c, p, openBracket_);
+    M out = failedAs<Modifier>(o);
+    if (o.ok) {
+      auto from = optionalExpr(c, o.pos);
+      Unit x = failedAs<std::monostate>(from);
+      std::optional<Expr> to;
+      if (from.ok) {
+        const Unit col = padAt(c, from.pos, colon_);
+        Unit z = col;
+        if (col.ok) {
+          auto e = optionalExpr(c, col.pos);
+          Unit w = failedAs<std::monostate>(e);
+          if (e.ok) {
+            w = continueAfter(c, e, padAt(c, e.pos, closeBracket_));
+            to = std::move(e.value);
+          }
+          z = continueAfter(c, col, w);
+        }
+        x = continueAfter(c, from, z);
+      }
+      Modifier m;
+      m.kind = Modifier::kSplice;
+      if (from.ok) m.a = std::move(from.value);
+      m.b = std::move(to);
+      out = withModifier(continueAfter(c, o, x), std::move(m));
+    }
+    direct::relabel(c, out, splicing_);
+    return out;
+  }
+
+  // A12: the primaries. A digit starts a number and another identifier
+  // character a name (or true and false); the other alternatives then fail
+  // without consuming, and the one that consumed stands alone.
+  R a12(Ctx& c, const Pos& s) const {
+    const char32_t ch = c.at(s);
+    if (ch >= U'0' && ch <= U'9') return numberAt(c, s);
+    if (ch != kEndOfInput && isIdentifierChar(ch)) {
+      if (ch == U't' || ch == U'f') {
+        const bool t = ch == U't';
+        const auto word = stringAt(c, s, t ? U"true" : U"false", literal_);
+        if (word.ok) return withValue(word, LitE{oBool(t)});
+      }
+      auto v = variableAt(c, s);
+      return withValue(v, v.ok ? Expr(Var{std::move(v.value)}) : Expr());
+    }
+    // What the literal and variable alternatives expect here.
+    R literal = ch == U'"' ? stringLiteral()(c, s) : literalFailure(c, s);
+    if (literal.ok) return literal;
+    const R variable = failReply<Expr>(
+        false, Err(s, {{ErrItem::kUnexpected, ch, nullptr}, {ErrItem::kExpected, 0, variable_}}));
+    R b = bracketed(c, s);
+    if (!b.ok) {
+      R v = vectorList(c, s);
+      if (!v.ok) v = direct::otherwise(c, v, generator(c, s));
+      b = direct::otherwise(c, b, std::move(v));
+    }
+    return direct::otherwise(c, literal, direct::otherwise(c, variable, std::move(b)));
+  }
+  // Booleans, numbers and strings all fail at once here.
+  R literalFailure(Ctx& c, const Pos& s) const {
+    return failReply<Expr>(false, Err(s, {{ErrItem::kUnexpected, c.at(s), nullptr},
+                                          {ErrItem::kExpected, 0, literal_}}));
+  }
+
+  // "(" A0 ")".
+  R bracketed(Ctx& c, const Pos& s) const {
+    const auto o = stringAt(c, s, openParenText, openParenQuoted_);
+    R out = failedAs<Expr>(o);
+    if (o.ok) {
+      R e = a0(c, o.pos);
+      if (e.ok) {
+        const auto close = stringAt(c, e.pos, closeParenText, closeParenQuoted_);
+        e = withValue(continueAfter(c, bare(e), close), std::move(e.value));
+      }
+      out = continueAfter(c, o, std::move(e));
+    }
+    direct::relabel(c, out, bracketedLabel_);
+    return out;
+  }
+
+  // An opening bracket, expressions separated by `sep`, the closing one.
+  R bracketList(Ctx& c, const Pos& s, const char32_t* open, const std::string* openQ,
+                const char32_t* sep, const std::string* sepQ, const char32_t* close,
+                const std::string* closeQ, bool generatorForm) const {
+    const auto o = stringAt(c, s, open, openQ);
+    if (!o.ok) return failedAs<Expr>(o);
+    auto xs = expressions(c, o.pos,
+                          [sep, sepQ](Ctx& c, const Pos& q) { return stringAt(c, q, sep, sepQ); });
+    R x = failedAs<Expr>(xs);
+    if (xs.ok) {
+      Expr e = generatorForm ? collector(listGenText, std::move(xs.value))
+                             : Expr(ListE{std::move(xs.value)});
+      x = withValue(continueAfter(c, bare(xs), stringAt(c, xs.pos, close, closeQ)), std::move(e));
+    }
+    return continueAfter(c, o, x);
+  }
+  R vectorList(Ctx& c, const Pos& s) const {
+    R out = bracketList(c, s, openBracketText, openBracketQuoted_, commaText, commaQuoted_,
+                        closeBracketText, closeBracketQuoted_, false);
+    if (!out.ok) {
+      out = direct::otherwise(c, out,
+                              bracketList(c, s, openParenText, openParenQuoted_, commaText,
+                                          commaQuoted_, closeParenText, closeParenQuoted_, false));
+    }
+    direct::relabel(c, out, vectorLabel_);
+    return out;
+  }
+  R generator(Ctx& c, const Pos& s) const {
+    R out = bracketList(c, s, openBracketText, openBracketQuoted_, colonText, colonQuoted_,
+                        closeBracketText, closeBracketQuoted_, true);
+    direct::relabel(c, out, generatorLabel_);
+    return out;
+  }
+
+  static constexpr const char* kCompareNames[6] = {"==", "!=", ">=", "<=", ">", "<"};
+
   Parser<Expr> at_[13];
+  const int memo0_ = Ctx::newMemoId();
+
+  const Token question_ = token(questionText), colon_ = token(colonText);
+  const Token and_ = token(andText), or_ = token(orText), not_ = token(notText);
+  const Token compare_[6] = {token(equalText),     token(notEqualText), token(greaterEqualText),
+                             token(lessEqualText), token(greaterText),  token(lessText)};
+  const Token minus_ = token(minusText), plus_ = token(plusText), append_ = token(appendText);
+  const Token modulo_ = token(moduloText), divide_ = token(divideText), times_ = token(timesText);
+  const Token caret_ = token(caretText), comma_ = token(commaText);
+  const Token openParen_ = token(openParenText), closeParen_ = token(closeParenText);
+  const Token openBracket_ = token(openBracketText), closeBracket_ = token(closeBracketText);
+  const std::string* openParenQuoted_ = openParen_.expected;
+  const std::string* closeParenQuoted_ = closeParen_.expected;
+  const std::string* openBracketQuoted_ = openBracket_.expected;
+  const std::string* closeBracketQuoted_ = closeBracket_.expected;
+  const std::string* commaQuoted_ = comma_.expected;
+  const std::string* colonQuoted_ = colon_.expected;
+
+  const std::string* ternary_ = intern(ternaryLabel);
+  const std::string* logical_ = intern(logicalLabel);
+  const std::string* notLabel_ = intern(::sorvane::parser::notLabel);
+  const std::string* addition_ = intern(additionLabel);
+  const std::string* appendLabel_ = intern(::sorvane::parser::appendLabel);
+  const std::string* moduloLabel_ = intern(::sorvane::parser::moduloLabel);
+  const std::string* multiplication_ = intern(multiplicationLabel);
+  const std::string* exponentiation_ = intern(exponentiationLabel);
+  const std::string* negation_ = intern(negationLabel);
+  const std::string* application_ = intern(applicationLabel);
+  const std::string* indexing_ = intern(indexingLabel);
+  const std::string* splicing_ = intern(splicingLabel);
+  const std::string* literal_ = intern("literal");
+  const std::string* variable_ = intern(variableSymb_msg);
+  const std::string* bracketedLabel_ = intern("bracketed expression");
+  const std::string* vectorLabel_ = intern("vector/list");
+  const std::string* generatorLabel_ = intern("vector/list generator");
 };
 
 const Grammar& grammar() {

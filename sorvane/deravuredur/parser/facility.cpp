@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "sorvane/deravuredur/utf8.hpp"
+#include "sorvane/deravuredur/util/stack_guard.hpp"
 
 namespace sorvane {
 
@@ -49,58 +50,130 @@ const std::string* intern(std::string_view s) {
   return &*it;
 }
 
-void Err::assign(const ErrItem* first, std::size_t n) {
-  if (n <= kInline) {
-    n_ = static_cast<std::uint8_t>(n);
-    for (std::size_t i = 0; i < n; ++i) inline_[i] = first[i];
-  } else {
-    heap_ = std::make_shared<const std::vector<ErrItem>>(first, first + n);
-  }
-}
-
 Err::Err(Pos p, std::initializer_list<ErrItem> items) : pos_(p) {
-  assign(items.begin(), items.size());
+  if (items.size() > 2) throw std::logic_error("Err: more than two items");
+  for (const ErrItem& it : items) inline_[n_++] = it;
 }
 
-Err::Err(Pos p, std::vector<ErrItem> items) : pos_(p) { assign(items.data(), items.size()); }
+const ErrNode* Err::asNode(Ctx& c) const {
+  if (node_ || n_ == 0) return node_;
+  ErrNode n{};
+  n.n = n_;
+  n.items[0] = inline_[0];
+  n.items[1] = inline_[1];
+  return c.newErrNode(n);
+}
 
-Err Err::relabelled(const std::string* label) const {
-  ErrItem buf[8];
-  std::vector<ErrItem> big;
-  std::size_t n = 0;
-  const auto put = [&](const ErrItem& it) {
-    if (n < 8) buf[n] = it;
-    if (n == 8) big.assign(buf, buf + 8);
-    if (n >= 8) big.push_back(it);
-    ++n;
-  };
-  for (const ErrItem& it : *this)
-    if (it.kind != ErrItem::kExpected) put(it);
-  put({ErrItem::kExpected, 0, label});
+Err Err::relabelled(Ctx& c, const std::string* label) const {
+  const ErrItem l{ErrItem::kExpected, 0, label};
   Err out(pos_);
-  out.assign(n <= 8 ? buf : big.data(), n);
+  if (!node_) {
+    for (std::uint8_t i = 0; i < n_; ++i) {
+      if (inline_[i].kind != ErrItem::kExpected) out.inline_[out.n_++] = inline_[i];
+    }
+    if (out.n_ < 2) {
+      out.inline_[out.n_++] = l;
+      return out;
+    }
+    out.n_ = 0;
+  }
+  ErrNode n{};
+  n.op = ErrNode::kRelabel;
+  n.n = 1;
+  n.items[0] = l;
+  n.a = asNode(c);
+  out.node_ = c.newErrNode(n);
   return out;
 }
 
-Err merge(const Err& a, const Err& b) {
+Err merge(Ctx& c, const Err& a, const Err& b) {
   if (b.empty() && !a.empty()) return a;
   if (a.empty() && !b.empty()) return b;
   if (a.pos_.offset > b.pos_.offset) return a;
   if (b.pos_.offset > a.pos_.offset) return b;
   if (b.empty()) return a;
-  // Equal positions: a's items, then those of b not already there. Items
-  // repeat often along alternatives, so an unchanged error is passed on.
-  std::vector<ErrItem> added;
-  for (const ErrItem& it : b) {
-    bool seen = false;
-    for (const ErrItem& x : a) seen = seen || x == it;
-    for (const ErrItem& x : added) seen = seen || x == it;
-    if (!seen) added.push_back(it);
+  // Equal positions: a's items, then b's. The same items meet often along
+  // alternatives; they are passed on as they are.
+  if (a.node_ == b.node_ && a.n_ == b.n_) {
+    bool same = true;
+    for (std::uint8_t i = 0; i < a.n_; ++i) same = same && a.inline_[i] == b.inline_[i];
+    if (same) return a;
   }
-  if (added.empty()) return a;
-  std::vector<ErrItem> all(a.begin(), a.end());
-  all.insert(all.end(), added.begin(), added.end());
-  return Err(a.pos_, std::move(all));
+  ErrNode n{};
+  Err out(a.pos_);
+  if (!b.node_) {
+    // b's inline items not yet in a's inline ones.
+    ErrItem extra[2];
+    std::uint8_t added = 0;
+    for (std::uint8_t i = 0; i < b.n_; ++i) {
+      bool seen = false;
+      if (!a.node_)
+        for (std::uint8_t j = 0; j < a.n_; ++j) seen = seen || a.inline_[j] == b.inline_[i];
+      if (!seen) extra[added++] = b.inline_[i];
+    }
+    if (added == 0) return a;
+    if (!a.node_ && a.n_ + added <= 2) {
+      out = a;
+      for (std::uint8_t i = 0; i < added; ++i) out.inline_[out.n_++] = extra[i];
+      return out;
+    }
+    n.a = a.asNode(c);
+    n.n = added;
+    n.items[0] = extra[0];
+    n.items[1] = extra[1];
+  } else if (!a.node_) {
+    n.n = a.n_;
+    n.items[0] = a.inline_[0];
+    n.items[1] = a.inline_[1];
+    n.b = b.node_;
+  } else {
+    n.a = a.node_;
+    n.b = b.node_;
+  }
+  out.node_ = c.newErrNode(n);
+  return out;
+}
+
+std::vector<ErrItem> Err::items() const {
+  std::vector<ErrItem> out;
+  const auto put = [&](const ErrItem& it, bool expectedToo) {
+    if (!expectedToo && it.kind == ErrItem::kExpected) return;
+    for (const ErrItem& x : out)
+      if (x == it) return;
+    out.push_back(it);
+  };
+  for (std::uint8_t i = 0; i < n_; ++i) put(inline_[i], true);
+  if (!node_) return out;
+  // Depth first, left to right, without recursion. A node met again adds
+  // nothing new, unless it was first read with its expected items dropped.
+  struct Step {
+    const ErrNode* node;
+    const ErrItem* item;  // an item to put, when node is null
+    bool expectedToo;
+  };
+  std::unordered_set<const ErrNode*> seenAll, seenFiltered;
+  std::vector<Step> todo{{node_, nullptr, true}};
+  while (!todo.empty()) {
+    const Step st = todo.back();
+    todo.pop_back();
+    if (!st.node) {
+      if (st.item) put(*st.item, st.expectedToo);
+      continue;
+    }
+    const ErrNode* n = st.node;
+    if (seenAll.count(n) || (!st.expectedToo && seenFiltered.count(n))) continue;
+    (st.expectedToo ? seenAll : seenFiltered).insert(n);
+    if (n->op == ErrNode::kSeq) {
+      if (n->b) todo.push_back({n->b, nullptr, st.expectedToo});
+      for (std::uint8_t i = n->n; i-- > 0;) todo.push_back({nullptr, &n->items[i], st.expectedToo});
+      if (n->a) todo.push_back({n->a, nullptr, st.expectedToo});
+    } else {
+      // The child without its expected items, then the label.
+      todo.push_back({nullptr, &n->items[0], st.expectedToo});
+      if (n->a) todo.push_back({n->a, nullptr, false});
+    }
+  }
+  return out;
 }
 
 namespace {
@@ -117,7 +190,7 @@ ParseError toParseError(const Err& e) {
   ParseError out;
   out.line = e.pos().line;
   out.column = e.pos().column;
-  for (const ErrItem& it : e) {
+  for (const ErrItem& it : e.items()) {
     std::vector<std::string>* dst = it.kind == ErrItem::kUnexpected ? &out.unexpected
                                     : it.kind == ErrItem::kExpected ? &out.expected
                                                                     : &out.messages;
@@ -129,55 +202,57 @@ ParseError toParseError(const Err& e) {
   return out;
 }
 
-int Ctx::nextCacheId() {
+int Ctx::newMemoId() {
   static std::atomic<int> next{0};
   return next++;
 }
 
-namespace {
-
-Parser<std::u32string> charsWhile(bool (*pred)(char32_t), const char* labelText, bool atLeastOne) {
-  const std::string* l = labelText ? intern(labelText) : nullptr;
-  return Parser<std::u32string>([pred, l, atLeastOne](Ctx& c, const Pos& s) {
-    Pos p = s;
-    std::u32string out;
-    for (char32_t ch = c.at(p); ch != kEndOfInput && pred(ch); ch = c.at(p)) {
-      out.push_back(ch);
-      p = Ctx::advance(p, ch);
-    }
-    // The failed attempt at the stop: what was found, and the label.
-    Err e = l ? Err(p, {{ErrItem::kUnexpected, c.at(p), nullptr}, {ErrItem::kExpected, 0, l}})
-              : Err(p, {{ErrItem::kUnexpected, c.at(p), nullptr}});
-    const bool consumed = !out.empty();
-    if (!consumed && atLeastOne) return failReply<std::u32string>(false, std::move(e));
-    return okReply(consumed, std::move(out), p, std::move(e));
-  });
+Reply<std::u32string> charsWhile(Ctx& c, const Pos& s, bool (*pred)(char32_t),
+                                 const std::string* labelText, bool atLeastOne) {
+  Pos p = s;
+  std::u32string out;
+  for (char32_t ch = c.at(p); ch != kEndOfInput && pred(ch); ch = c.at(p)) {
+    out.push_back(ch);
+    p = Ctx::advance(p, ch);
+  }
+  // The failed attempt at the stop: what was found, and the label.
+  Err e =
+      labelText
+          ? Err(p, {{ErrItem::kUnexpected, c.at(p), nullptr}, {ErrItem::kExpected, 0, labelText}})
+          : Err(p, {{ErrItem::kUnexpected, c.at(p), nullptr}});
+  const bool consumed = !out.empty();
+  if (!consumed && atLeastOne) return failReply<std::u32string>(false, e);
+  return okReply(consumed, std::move(out), p, e);
 }
 
-}  // namespace
-
 Parser<std::u32string> many1Chars(bool (*pred)(char32_t), const char* labelText) {
-  return charsWhile(pred, labelText, true);
+  const std::string* l = labelText ? intern(labelText) : nullptr;
+  return Parser<std::u32string>(
+      [pred, l](Ctx& c, const Pos& s) { return charsWhile(c, s, pred, l, true); });
 }
 
 Parser<std::u32string> manyChars(bool (*pred)(char32_t), const char* labelText) {
-  return charsWhile(pred, labelText, false);
+  const std::string* l = labelText ? intern(labelText) : nullptr;
+  return Parser<std::u32string>(
+      [pred, l](Ctx& c, const Pos& s) { return charsWhile(c, s, pred, l, false); });
 }
 
 Parser<char32_t> anyChar() {
   return satisfy([](char32_t) { return true; });
 }
 
+Reply<char32_t> charAt(Ctx& c, const Pos& p, char32_t ch) {
+  const char32_t found = c.at(p);
+  if (found == ch) {
+    const Pos next = Ctx::advance(p, ch);
+    return okReply(true, ch, next, Err(next));
+  }
+  return failReply<char32_t>(
+      false, Err(p, {{ErrItem::kUnexpected, found, nullptr}, {ErrItem::kExpected, ch, nullptr}}));
+}
+
 Parser<char32_t> charP(char32_t ch) {
-  return Parser<char32_t>([ch](Ctx& c, const Pos& p) {
-    const char32_t found = c.at(p);
-    if (found == ch) {
-      const Pos next = Ctx::advance(p, ch);
-      return okReply(true, ch, next, Err(next));
-    }
-    return failReply<char32_t>(
-        false, Err(p, {{ErrItem::kUnexpected, found, nullptr}, {ErrItem::kExpected, ch, nullptr}}));
-  });
+  return Parser<char32_t>([ch](Ctx& c, const Pos& p) { return charAt(c, p, ch); });
 }
 
 Parser<char32_t> oneOf(std::u32string set) {
@@ -188,19 +263,27 @@ Parser<char32_t> noneOf(std::u32string set) {
   return satisfy([set](char32_t c) { return set.find(c) == std::u32string::npos; });
 }
 
+Reply<std::monostate> stringAt(Ctx& c, const Pos& start, std::u32string_view s,
+                               const std::string* expected) {
+  Pos p = start;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char32_t found = c.at(p);
+    if (found != s[i]) {
+      return failReply<std::monostate>(i > 0, Err(start, {{ErrItem::kUnexpected, found, nullptr},
+                                                          {ErrItem::kExpected, 0, expected}}));
+    }
+    p = Ctx::advance(p, found);
+  }
+  return okReply(!s.empty(), std::monostate{}, p, Err(p));
+}
+
 Parser<std::u32string> stringP(std::u32string s) {
   const std::string* expected = intern(quoted(s));
   return Parser<std::u32string>([s, expected](Ctx& c, const Pos& start) {
-    Pos p = start;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      const char32_t found = c.at(p);
-      if (found != s[i]) {
-        return failReply<std::u32string>(i > 0, Err(start, {{ErrItem::kUnexpected, found, nullptr},
-                                                            {ErrItem::kExpected, 0, expected}}));
-      }
-      p = Ctx::advance(p, found);
-    }
-    return okReply(!s.empty(), s, p, Err(p));
+    auto r = stringAt(c, start, s, expected);
+    Reply<std::u32string> out{r.ok, r.consumed, {}, r.pos, r.err};
+    if (r.ok) out.value = s;
+    return out;
   });
 }
 
@@ -240,6 +323,20 @@ void* runWork(void* arg) {
 }
 
 }  // namespace
+
+bool fitsCallerStack(std::u32string_view text) {
+  // A level takes some 13 KB of stack, 45 KB under the sanitizers; the
+  // caller may be deep in a run of its own.
+  constexpr int kCallerLevels = 16;
+  if (stackNearlyExhausted(std::size_t(2) << 20)) return false;
+  int marks = 0;
+  for (const char32_t c : text) {
+    if (c == U'(' || c == U'[' || c == U'{' || c == U'?' || c == U'%' || c == U'*') {
+      if (++marks > kCallerLevels) return false;
+    }
+  }
+  return true;
+}
 
 void runWithLargeStack(const std::function<void()>& work) {
   // Nesting up to the limit needs far more stack than a default thread has;

@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -57,33 +56,48 @@ struct ErrItem {
 };
 inline constexpr char32_t kEndOfInput = 0xFFFFFFFF;
 
-// An error value: a position and its items (none: an empty error). Most
-// errors hold a few items, which are kept inline without allocation.
+class Ctx;
+struct ErrNode;
+
+// An error value: a position and its items (none: an empty error). Up to two
+// items are held inline; longer lists are nodes in the run's arena, built by
+// merging and relabelling without copying items. Repeated items are dropped
+// only when the list is read, which leaves the first of each in place.
 class Err {
  public:
   Err() = default;
   explicit Err(Pos p) : pos_(p) {}
-  Err(Pos p, std::initializer_list<ErrItem> items);
-  Err(Pos p, std::vector<ErrItem> items);
+  Err(Pos p, std::initializer_list<ErrItem> items);  // at most two items
+  Err(Pos p, const ErrNode* node) : pos_(p), node_(node) {}
   const Pos& pos() const { return pos_; }
-  bool empty() const { return size() == 0; }
-  std::size_t size() const { return heap_ ? heap_->size() : n_; }
-  const ErrItem* begin() const { return heap_ ? heap_->data() : inline_; }
-  const ErrItem* end() const { return begin() + size(); }
+  bool empty() const { return n_ == 0 && node_ == nullptr; }
+  // The items in order, each once.
+  std::vector<ErrItem> items() const;
   // The same error with every expected item replaced by `label`.
-  Err relabelled(const std::string* label) const;
-  friend Err merge(const Err& a, const Err& b);
+  Err relabelled(Ctx& c, const std::string* label) const;
+  friend Err merge(Ctx& c, const Err& a, const Err& b);
 
  private:
-  void assign(const ErrItem* first, std::size_t n);
+  const ErrNode* asNode(Ctx& c) const;
   Pos pos_;
-  static constexpr std::size_t kInline = 4;
   std::uint8_t n_ = 0;
-  ErrItem inline_[kInline] = {};
-  std::shared_ptr<const std::vector<ErrItem>> heap_;
+  ErrItem inline_[2] = {};
+  const ErrNode* node_ = nullptr;
 };
-// The further error wins; at equal positions a's items, then b's new ones.
-Err merge(const Err& a, const Err& b);
+// The further error wins; at equal positions a's items, then b's.
+Err merge(Ctx& c, const Err& a, const Err& b);
+
+// A list of items in the arena. kSeq: a's items, its own, then b's;
+// kRelabel: a's items but the expected ones, then its own (the label).
+// Build one as ErrNode{}: the arena leaves its nodes uninitialised.
+struct ErrNode {
+  enum Op : std::uint8_t { kSeq, kRelabel };
+  Op op;
+  std::uint8_t n;
+  ErrItem items[2];
+  const ErrNode* a;
+  const ErrNode* b;
+};
 
 ParseError toParseError(const Err& e);
 
@@ -93,8 +107,9 @@ struct NestingTooDeep {
 };
 inline constexpr int kMaxNesting = 1000;
 
-// The state of one run: the text, the nesting depth and the caches. Parsers
-// are pure functions of the position, so results may be cached by it.
+// The state of one run: the text, the nesting depth, the error arena and the
+// caches. Parsers are pure functions of the position, so results may be
+// cached by it.
 class Ctx {
  public:
   explicit Ctx(std::u32string_view text) : text_(text) {}
@@ -118,14 +133,44 @@ class Ctx {
   }
   void leave() { --depth_; }
 
-  // Caches of replies by a key such as the offset; Tag tells them apart.
-  template <class Tag, class R>
-  std::unordered_map<std::uint64_t, R>& cache() {
-    static const int id = nextCacheId();
-    if (caches_.size() <= static_cast<std::size_t>(id)) caches_.resize(id + 1);
-    auto& slot = caches_[id];
-    if (!slot) slot = std::make_shared<Holder<R>>();
-    return static_cast<Holder<R>*>(slot.get())->map;
+  // A node of the run's error arena.
+  const ErrNode* newErrNode(const ErrNode& n) {
+    if (arenaUsed_ == kArenaBlock || arena_.empty()) {
+      arena_.push_back(std::make_unique_for_overwrite<ErrNode[]>(kArenaBlock));
+      arenaUsed_ = 0;
+    }
+    ErrNode* out = &arena_.back()[arenaUsed_++];
+    *out = n;
+    return out;
+  }
+
+  // A table of replies by offset, one per id from newMemoId(). A reply
+  // found is to be copied before the next put.
+  template <class R>
+  class MemoTable {
+   public:
+    explicit MemoTable(std::size_t positions) : slot_(positions, kNone) {}
+    const R* find(std::uint32_t offset) const {
+      const std::uint32_t i = slot_[offset];
+      return i == kNone ? nullptr : &replies_[i];
+    }
+    void put(std::uint32_t offset, const R& r) {
+      slot_[offset] = static_cast<std::uint32_t>(replies_.size());
+      replies_.push_back(r);
+    }
+
+   private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> slot_;
+    std::vector<R> replies_;
+  };
+  static int newMemoId();
+  template <class R>
+  MemoTable<R>& memo(int id) {
+    if (memos_.size() <= static_cast<std::size_t>(id)) memos_.resize(id + 1);
+    auto& slot = memos_[id];
+    if (!slot) slot = std::make_unique<Holder<R>>(text_.size() + 1);
+    return static_cast<Holder<R>*>(slot.get())->table;
   }
 
  private:
@@ -134,18 +179,22 @@ class Ctx {
   };
   template <class R>
   struct Holder : HolderBase {
-    std::unordered_map<std::uint64_t, R> map;
+    explicit Holder(std::size_t positions) : table(positions) {}
+    MemoTable<R> table;
   };
-  static int nextCacheId();
 
   std::u32string_view text_;
   int depth_ = 0;
-  std::vector<std::shared_ptr<HolderBase>> caches_;
+  std::vector<std::unique_ptr<HolderBase>> memos_;
+  static constexpr std::size_t kArenaBlock = 512;
+  std::vector<std::unique_ptr<ErrNode[]>> arena_;
+  std::size_t arenaUsed_ = 0;
 };
 
 // The outcome of a parser run.
 template <class T>
 struct Reply {
+  using value_type = T;
   bool ok = false;
   bool consumed = false;
   T value{};
@@ -164,6 +213,253 @@ Reply<T> failReply(bool consumed, Err err) {
   r.err = std::move(err);
   return r;
 }
+
+// The second step of a sequence, after a first step that succeeded: it has
+// consumed when either step did; a second step that consumed nothing merges
+// its error with the one the first step carried.
+template <class A, class B>
+Reply<B> continueAfter(Ctx& c, const Reply<A>& r1, Reply<B> r2) {
+  if (r2.consumed) return r2;
+  r2.consumed = r1.consumed;
+  r2.err = merge(c, r1.err, r2.err);
+  return r2;
+}
+
+// A failed reply taken over to another value type.
+template <class T, class A>
+Reply<T> failedAs(const Reply<A>& r) {
+  return failReply<T>(r.consumed, r.err);
+}
+
+// The facility's rules over plain callables (Ctx&, const Pos&) -> Reply<T>,
+// composed at compile time. The Parser combinators below are these rules
+// behind a shared handle; hot grammars use them directly.
+namespace direct {
+
+template <class P>
+using ValueOf = typename std::invoke_result_t<const P&, Ctx&, const Pos&>::value_type;
+
+template <class T>
+auto pure(T x) {
+  return [x](Ctx&, const Pos& p) { return okReply(false, x, p, Err(p)); };
+}
+
+// The facility's label: expected items replaced when nothing was consumed.
+template <class T>
+void relabel(Ctx& c, Reply<T>& r, const std::string* l) {
+  if (!r.consumed && (!r.ok || !r.err.empty())) r.err = r.err.relabelled(c, l);
+}
+template <class P>
+auto label(P p, const std::string* l) {
+  return [p, l](Ctx& c, const Pos& s) {
+    auto r = p(c, s);
+    relabel(c, r, l);
+    return r;
+  };
+}
+
+// try: a failure after consuming becomes one without consuming.
+template <class P>
+auto tryP(P p) {
+  return [p](Ctx& c, const Pos& s) {
+    auto r = p(c, s);
+    if (!r.ok) r.consumed = false;
+    return r;
+  };
+}
+
+// The choice step after a first alternative r1 that failed: the second
+// alternative's reply r2 stands alone when it consumed, else the errors merge.
+template <class T>
+Reply<T> otherwise(Ctx& c, const Reply<T>& r1, Reply<T> r2) {
+  if (r2.consumed) return r2;
+  r2.err = merge(c, r1.err, r2.err);
+  return r2;
+}
+
+// Ordered choice: q runs only when p failed without consuming.
+template <class P, class Q>
+auto orElse(P p, Q q) {
+  return [p, q](Ctx& c, const Pos& s) {
+    auto r1 = p(c, s);
+    if (r1.ok || r1.consumed) return r1;
+    return otherwise(c, r1, q(c, s));
+  };
+}
+
+// `*<|>`: a, and when a fails, consumed or not, b from the same start.
+template <class P, class Q>
+auto orTry(P a, Q b) {
+  return [a, b](Ctx& c, const Pos& s) {
+    auto r1 = a(c, s);
+    if (r1.ok) return r1;
+    return otherwise(c, r1, b(c, s));
+  };
+}
+
+// Sequence with a combining function of both values.
+template <class P, class Q, class F>
+auto seq2(P p, Q q, F f) {
+  using C = std::decay_t<std::invoke_result_t<F&, ValueOf<P>&&, ValueOf<Q>&&>>;
+  return [p, q, f](Ctx& c, const Pos& s) {
+    auto r1 = p(c, s);
+    if (!r1.ok) return failedAs<C>(r1);
+    auto r2 = continueAfter(c, r1, q(c, r1.pos));
+    Reply<C> out;
+    out.ok = r2.ok;
+    out.consumed = r2.consumed;
+    out.pos = r2.pos;
+    out.err = r2.err;
+    if (r2.ok) out.value = f(std::move(r1.value), std::move(r2.value));
+    return out;
+  };
+}
+
+// p, then q; q's value.
+template <class P, class Q>
+auto then(P p, Q q) {
+  return [p, q](Ctx& c, const Pos& s) {
+    auto r1 = p(c, s);
+    using B = ValueOf<Q>;
+    if (!r1.ok) return failedAs<B>(r1);
+    return continueAfter(c, r1, q(c, r1.pos));
+  };
+}
+// p, then q; p's value.
+template <class P, class Q>
+auto thenSkip(P p, Q q) {
+  return [p, q](Ctx& c, const Pos& s) {
+    auto r1 = p(c, s);
+    if (!r1.ok) return r1;
+    auto r2 = continueAfter(c, r1, q(c, r1.pos));
+    if (!r2.ok) return failedAs<ValueOf<P>>(r2);
+    r1.consumed = r2.consumed;
+    r1.pos = r2.pos;
+    r1.err = r2.err;
+    return r1;
+  };
+}
+
+template <class F, class P>
+auto fmap(F f, P p) {
+  using B = std::decay_t<std::invoke_result_t<F&, ValueOf<P>&&>>;
+  return [f, p](Ctx& c, const Pos& s) {
+    auto r = p(c, s);
+    Reply<B> out;
+    out.ok = r.ok;
+    out.consumed = r.consumed;
+    out.pos = r.pos;
+    out.err = r.err;
+    if (r.ok) out.value = f(std::move(r.value));
+    return out;
+  };
+}
+
+// Zero or more p after the values already in `acc`, from `at`, until p fails
+// without consuming; the success carries that last failure's error. p must
+// consume whenever it succeeds.
+template <class P, class T>
+Reply<std::vector<T>> manyFrom(Ctx& c, const P& p, Pos at, std::vector<T> acc) {
+  bool any = false;
+  for (;;) {
+    auto r = p(c, at);
+    if (r.ok) {
+      if (!r.consumed) throw std::logic_error("many: the item parser accepted empty input");
+      acc.push_back(std::move(r.value));
+      at = r.pos;
+      any = true;
+      continue;
+    }
+    if (r.consumed) return failReply<std::vector<T>>(true, r.err);
+    return okReply(any, std::move(acc), at, r.err);
+  }
+}
+template <class P>
+auto many(P p) {
+  return [p](Ctx& c, const Pos& s) { return manyFrom(c, p, s, std::vector<ValueOf<P>>{}); };
+}
+
+// `first`, then zero or more `rest`; yields all the values in order.
+template <class P, class Q>
+auto many1Sep(P first, Q rest) {
+  return [first, rest](Ctx& c, const Pos& s) {
+    using T = ValueOf<P>;
+    auto r1 = first(c, s);
+    if (!r1.ok) return failedAs<std::vector<T>>(r1);
+    std::vector<T> acc;
+    acc.push_back(std::move(r1.value));
+    return continueAfter(c, r1, manyFrom(c, rest, r1.pos, std::move(acc)));
+  };
+}
+template <class P>
+auto many1(P p) {
+  return direct::many1Sep(p, p);
+}
+template <class P, class S>
+auto sepBy1(P p, S sep) {
+  return direct::many1Sep(p, direct::then(sep, p));
+}
+template <class P, class S>
+auto sepBy(P p, S sep) {
+  return direct::orElse(direct::sepBy1(p, sep), direct::pure(std::vector<ValueOf<P>>{}));
+}
+
+// p repeated until `end` succeeds; `end` runs first at every step, plainly.
+template <class P, class E>
+auto manyTill(P p, E end) {
+  return [p, end](Ctx& c, const Pos& s) {
+    using T = ValueOf<P>;
+    std::vector<T> acc;
+    Pos at = s;
+    std::optional<Err> prevErr;  // what the last item carried
+    for (;;) {
+      auto re = end(c, at);
+      if (re.ok) {
+        if (re.consumed) return okReply(true, std::move(acc), re.pos, re.err);
+        Err e = prevErr ? merge(c, *prevErr, re.err) : re.err;
+        return okReply(prevErr.has_value(), std::move(acc), re.pos, e);
+      }
+      if (re.consumed) return failReply<std::vector<T>>(true, re.err);
+      auto rp = p(c, at);
+      if (!rp.ok) {
+        if (rp.consumed) return failReply<std::vector<T>>(true, rp.err);
+        Err e = merge(c, re.err, rp.err);
+        if (prevErr) return failReply<std::vector<T>>(true, merge(c, *prevErr, e));
+        return failReply<std::vector<T>>(false, e);
+      }
+      if (!rp.consumed) throw std::logic_error("manyTill: the item parser accepted empty input");
+      acc.push_back(std::move(rp.value));
+      at = rp.pos;
+      prevErr = rp.err;
+    }
+  };
+}
+
+// A reply computed once per position of the run, in table `memoId`.
+template <class P>
+auto memo(P p) {
+  const int memoId = Ctx::newMemoId();
+  return [p, memoId](Ctx& c, const Pos& s) {
+    auto& table = c.memo<Reply<ValueOf<P>>>(memoId);
+    if (const auto* hit = table.find(s.offset)) return *hit;
+    auto r = p(c, s);
+    table.put(s.offset, r);
+    return r;
+  };
+}
+
+// Counts one level of nesting around p.
+template <class P>
+auto nested(P p) {
+  return [p](Ctx& c, const Pos& s) {
+    c.enter(s);
+    auto r = p(c, s);
+    c.leave();
+    return r;
+  };
+}
+
+}  // namespace direct
 
 // A parser: an immutable, shareable function from a position to a reply.
 template <class T>
@@ -200,7 +496,7 @@ class Recursive {
 
 template <class T>
 Parser<T> pure(T x) {
-  return Parser<T>([x](Ctx&, const Pos& p) { return okReply(false, x, p, Err(p)); });
+  return Parser<T>(direct::pure(std::move(x)));
 }
 
 // One character satisfying `pred`; the error shows the character found.
@@ -220,95 +516,54 @@ Parser<char32_t> satisfy(Pred pred) {
 Parser<std::u32string> many1Chars(bool (*pred)(char32_t), const char* labelText);
 // Zero or more such characters.
 Parser<std::u32string> manyChars(bool (*pred)(char32_t), const char* labelText);
+// The same as a reply, without a parser value around it.
+Reply<std::u32string> charsWhile(Ctx& c, const Pos& s, bool (*pred)(char32_t),
+                                 const std::string* labelText, bool atLeastOne);
 Parser<char32_t> anyChar();
 // The given character; its expected item is the character in quotes.
 Parser<char32_t> charP(char32_t ch);
+Reply<char32_t> charAt(Ctx& c, const Pos& p, char32_t ch);
 Parser<char32_t> oneOf(std::u32string set);
 Parser<char32_t> noneOf(std::u32string set);
 // The whole string; a mismatch after a matched prefix fails after consuming,
 // with the error at the start of the match.
 Parser<std::u32string> stringP(std::u32string s);
+// The same without a value: `expected` is the string's quoted text.
+Reply<std::monostate> stringAt(Ctx& c, const Pos& start, std::u32string_view s,
+                               const std::string* expected);
 // Succeeds at the end of the input; otherwise expects "end of input".
 Parser<std::monostate> eof();
 Parser<Pos> position();
 
-// The facility's label: expected items replaced when nothing was consumed.
 template <class T>
 Parser<T> label(Parser<T> p, const std::string& text) {
-  const std::string* l = intern(text);
-  return Parser<T>([p, l](Ctx& c, const Pos& s) {
-    Reply<T> r = p(c, s);
-    if (!r.consumed && (!r.ok || !r.err.empty())) r.err = r.err.relabelled(l);
-    return r;
-  });
+  return Parser<T>(direct::label(std::move(p), intern(text)));
 }
 
-// try: a failure after consuming becomes one without consuming.
 template <class T>
 Parser<T> tryP(Parser<T> p) {
-  return Parser<T>([p](Ctx& c, const Pos& s) {
-    Reply<T> r = p(c, s);
-    if (!r.ok) r.consumed = false;
-    return r;
-  });
+  return Parser<T>(direct::tryP(std::move(p)));
 }
 
-// Ordered choice: q runs only when p failed without consuming.
 template <class T>
 Parser<T> orElse(Parser<T> p, Parser<T> q) {
-  return Parser<T>([p, q](Ctx& c, const Pos& s) {
-    Reply<T> r1 = p(c, s);
-    if (r1.ok || r1.consumed) return r1;
-    Reply<T> r2 = q(c, s);
-    if (r2.consumed) return r2;
-    r2.err = merge(r1.err, r2.err);
-    return r2;
-  });
+  return Parser<T>(direct::orElse(std::move(p), std::move(q)));
 }
 
-// The second step of a sequence, after a first step that succeeded: it has
-// consumed when either step did; a second step that consumed nothing merges
-// its error with the one the first step carried.
-template <class A, class B>
-Reply<B> continueAfter(const Reply<A>& r1, Reply<B> r2) {
-  if (r2.consumed) return r2;
-  r2.consumed = r1.consumed;
-  r2.err = merge(r1.err, r2.err);
-  return r2;
-}
-
-// Sequence with a combining function of both values.
 template <class A, class B, class F>
 auto seq2(Parser<A> p, Parser<B> q, F f)
     -> Parser<std::decay_t<std::invoke_result_t<F&, A&&, B&&>>> {
   using C = std::decay_t<std::invoke_result_t<F&, A&&, B&&>>;
-  return Parser<C>([p, q, f](Ctx& c, const Pos& s) {
-    Reply<A> r1 = p(c, s);
-    if (!r1.ok) return failReply<C>(r1.consumed, std::move(r1.err));
-    Reply<B> r2 = q(c, r1.pos);
-    Reply<C> out;
-    out.ok = r2.ok;
-    out.pos = r2.pos;
-    if (r2.ok) out.value = f(std::move(r1.value), std::move(r2.value));
-    out.consumed = r2.consumed;
-    out.err = std::move(r2.err);
-    if (!r2.consumed) {
-      out.consumed = r1.consumed;
-      out.err = merge(r1.err, out.err);
-    }
-    return out;
-  });
+  return Parser<C>(direct::seq2(std::move(p), std::move(q), std::move(f)));
 }
 
-// p, then q; q's value.
 template <class A, class B>
 Parser<B> then(Parser<A> p, Parser<B> q) {
-  return seq2(std::move(p), std::move(q), [](A&&, B&& b) { return std::move(b); });
+  return Parser<B>(direct::then(std::move(p), std::move(q)));
 }
-// p, then q; p's value.
 template <class A, class B>
 Parser<A> thenSkip(Parser<A> p, Parser<B> q) {
-  return seq2(std::move(p), std::move(q), [](A&& a, B&&) { return std::move(a); });
+  return Parser<A>(direct::thenSkip(std::move(p), std::move(q)));
 }
 
 // Sequence with a second step chosen from the first step's value.
@@ -318,103 +573,42 @@ auto bind(Parser<A> p, F f) -> std::invoke_result_t<F&, A&&> {
   using B = typename PB::Value;
   return PB([p, f](Ctx& c, const Pos& s) {
     Reply<A> r1 = p(c, s);
-    if (!r1.ok) return failReply<B>(r1.consumed, std::move(r1.err));
+    if (!r1.ok) return failedAs<B>(r1);
     const Pos next = r1.pos;
     PB q = f(std::move(r1.value));
-    return continueAfter(r1, q(c, next));
+    return continueAfter(c, r1, q(c, next));
   });
 }
 
 template <class A, class F>
 auto fmap(F f, Parser<A> p) -> Parser<std::decay_t<std::invoke_result_t<F&, A&&>>> {
   using B = std::decay_t<std::invoke_result_t<F&, A&&>>;
-  return Parser<B>([p, f](Ctx& c, const Pos& s) {
-    Reply<A> r = p(c, s);
-    Reply<B> out;
-    out.ok = r.ok;
-    out.consumed = r.consumed;
-    out.pos = r.pos;
-    out.err = std::move(r.err);
-    if (r.ok) out.value = f(std::move(r.value));
-    return out;
-  });
+  return Parser<B>(direct::fmap(std::move(f), std::move(p)));
 }
 
-// Zero or more p, until p fails without consuming; the success carries that
-// last failure's error. p must consume whenever it succeeds.
 template <class T>
 Parser<std::vector<T>> many(Parser<T> p) {
-  return Parser<std::vector<T>>([p](Ctx& c, const Pos& s) {
-    std::vector<T> acc;
-    Pos at = s;
-    bool any = false;
-    for (;;) {
-      Reply<T> r = p(c, at);
-      if (r.ok) {
-        if (!r.consumed) throw std::logic_error("many: the item parser accepted empty input");
-        acc.push_back(std::move(r.value));
-        at = r.pos;
-        any = true;
-        continue;
-      }
-      if (r.consumed) return failReply<std::vector<T>>(true, std::move(r.err));
-      return okReply(any, std::move(acc), at, std::move(r.err));
-    }
-  });
+  return Parser<std::vector<T>>(direct::many(std::move(p)));
 }
-
 template <class T>
 Parser<std::vector<T>> many1(Parser<T> p) {
-  return seq2(p, many(p), [](T&& x, std::vector<T>&& xs) {
-    xs.insert(xs.begin(), std::move(x));
-    return std::move(xs);
-  });
+  return Parser<std::vector<T>>(direct::many1(std::move(p)));
 }
-
 template <class T>
 Parser<std::vector<T>> many1Sep(Parser<T> first, Parser<T> rest) {
-  return seq2(first, many(rest), [](T&& x, std::vector<T>&& xs) {
-    xs.insert(xs.begin(), std::move(x));
-    return std::move(xs);
-  });
+  return Parser<std::vector<T>>(direct::many1Sep(std::move(first), std::move(rest)));
 }
 template <class T, class S>
 Parser<std::vector<T>> sepBy1(Parser<T> p, Parser<S> sep) {
-  return many1Sep(p, then(sep, p));
+  return Parser<std::vector<T>>(direct::sepBy1(std::move(p), std::move(sep)));
 }
 template <class T, class S>
 Parser<std::vector<T>> sepBy(Parser<T> p, Parser<S> sep) {
-  return orElse(sepBy1(p, sep), parser::pure(std::vector<T>{}));
+  return Parser<std::vector<T>>(direct::sepBy(std::move(p), std::move(sep)));
 }
-
-// p repeated until `end` succeeds; `end` runs first at every step, plainly.
 template <class T, class E>
 Parser<std::vector<T>> manyTill(Parser<T> p, Parser<E> end) {
-  return Parser<std::vector<T>>([p, end](Ctx& c, const Pos& s) {
-    std::vector<T> acc;
-    Pos at = s;
-    std::optional<Err> prevErr;  // what the last item carried
-    for (;;) {
-      Reply<E> re = end(c, at);
-      if (re.ok) {
-        if (re.consumed) return okReply(true, std::move(acc), re.pos, std::move(re.err));
-        Err e = prevErr ? merge(*prevErr, re.err) : re.err;
-        return okReply(prevErr.has_value(), std::move(acc), re.pos, std::move(e));
-      }
-      if (re.consumed) return failReply<std::vector<T>>(true, std::move(re.err));
-      Reply<T> rp = p(c, at);
-      if (!rp.ok) {
-        if (rp.consumed) return failReply<std::vector<T>>(true, std::move(rp.err));
-        Err e = merge(re.err, rp.err);
-        if (prevErr) return failReply<std::vector<T>>(true, merge(*prevErr, e));
-        return failReply<std::vector<T>>(false, std::move(e));
-      }
-      if (!rp.consumed) throw std::logic_error("manyTill: the item parser accepted empty input");
-      acc.push_back(std::move(rp.value));
-      at = rp.pos;
-      prevErr = std::move(rp.err);
-    }
-  });
+  return Parser<std::vector<T>>(direct::manyTill(std::move(p), std::move(end)));
 }
 
 // Runs p over the whole of `text` (UTF-8): invalid UTF-8, nesting past the
@@ -424,6 +618,9 @@ std::variant<ParseError, T> runParser(const Parser<T>& p, std::string_view text)
 
 // Runs `work` on a thread with a stack large enough for the nesting limit.
 void runWithLargeStack(const std::function<void()>& work);
+// Whether the caller's stack is enough for `text`: every level of nesting
+// opens with one of "([{?%*", and a few levels fit in 2 MB of stack.
+bool fitsCallerStack(std::u32string_view text);
 // Decodes `text`; when invalid, the parse error at the first invalid byte.
 std::variant<ParseError, std::u32string> decodeScript(std::string_view text);
 
@@ -434,7 +631,7 @@ std::variant<ParseError, T> runParser(const Parser<T>& p, std::string_view text)
   const std::u32string& code = std::get<std::u32string>(decoded);
   std::optional<std::variant<ParseError, T>> result;
   std::exception_ptr failure;
-  runWithLargeStack([&] {
+  const auto work = [&] {
     try {
       Ctx ctx(code);
       Reply<T> r = p(ctx, Pos{});
@@ -452,7 +649,12 @@ std::variant<ParseError, T> runParser(const Parser<T>& p, std::string_view text)
     } catch (...) {
       failure = std::current_exception();
     }
-  });
+  };
+  if (fitsCallerStack(code)) {
+    work();
+  } else {
+    runWithLargeStack(work);
+  }
   if (failure) std::rethrow_exception(failure);
   return std::move(*result);
 }

@@ -47,55 +47,62 @@ Expr numberValue(const std::u32string& intDigits, const NumberTail& t) {
   return LitE{oNum(value)};
 }
 
-Parser<Expr> buildNumber() {
-  // many1/many of decimalDigit, read as one run.
-  const Parser<std::u32string> digits = many1Chars(isDigit, "digit");
-  const Parser<std::u32string> optDigits = manyChars(isDigit, "digit");
-  const Parser<std::u32string> fraction = then(charP(U'.'), optDigits);
-  const auto exponentAfter = [&](const char32_t* signText) {
-    Parser<std::u32string> e = then(charP(U'e'), digits);
-    if (signText) e = then(charP(U'e'), then(charP(*signText), digits));
-    return e;
+// The seven forms are tried in order, each reading the digits again: with
+// "e" and exponent digits; with a fraction and "e", "e+" or "e-" and
+// exponent digits; with "e-" and exponent digits; with a fraction; the
+// digits alone. Every form ends in a run of digits, whose stop the success
+// carries; the first form that succeeds wins.
+Reply<Expr> readNumber(Ctx& c, const Pos& s) {
+  static const std::string* const digitLabel = intern("digit");
+  static const std::string* const numberLabel = intern("number");
+  const char32_t first = c.at(s);
+  if (!isDigit(first)) {
+    return failReply<Expr>(false, Err(s, {{ErrItem::kUnexpected, first, nullptr},
+                                          {ErrItem::kExpected, 0, numberLabel}}));
+  }
+  const auto digitsFrom = [&](Pos p, std::u32string& out) {
+    for (char32_t ch = c.at(p); isDigit(ch); ch = c.at(p)) {
+      out.push_back(ch);
+      p = Ctx::advance(p, ch);
+    }
+    return p;
   };
-  const auto withFraction = [&](const char32_t* sign, bool negative) {
-    return seq2(fraction, exponentAfter(sign), [negative](std::u32string&& f, std::u32string&& x) {
-      return NumberTail{std::move(f), true, true, negative, std::move(x)};
-    });
-  };
-  const Parser<NumberTail> numberExponentTail = fmap(
-      [](std::u32string&& x) {
-        return NumberTail{{}, false, true, false, std::move(x)};
-      },
-      exponentAfter(nullptr));
-  const Parser<NumberTail> numberFractionExponentTail = withFraction(nullptr, false);
-  static const char32_t plus = U'+';
-  static const char32_t minus = U'-';
-  const Parser<NumberTail> numberFractionPlusExponentTail = withFraction(&plus, false);
-  const Parser<NumberTail> numberFractionMinusExponentTail = withFraction(&minus, true);
-  const Parser<NumberTail> numberMinusExponentTail = fmap(
-      [](std::u32string&& x) {
-        return NumberTail{{}, false, true, true, std::move(x)};
-      },
-      exponentAfter(&minus));
-  const Parser<NumberTail> numberFractionTail = fmap(
-      [](std::u32string&& f) {
-        return NumberTail{std::move(f), true, false, false, {}};
-      },
-      fraction);
-  const Parser<NumberTail> noTail = parser::pure(NumberTail{});
-  const std::vector<Parser<NumberTail>> tails = {numberExponentTail,
-                                                 numberFractionExponentTail,
-                                                 numberFractionPlusExponentTail,
-                                                 numberFractionMinusExponentTail,
-                                                 numberMinusExponentTail,
-                                                 numberFractionTail,
-                                                 noTail};
-  // Each form reads the digits again; the first form that succeeds wins.
-  std::vector<Parser<Expr>> forms;
-  for (const auto& tail : tails) forms.push_back(seq2(digits, tail, numberValue));
-  Parser<Expr> acc = forms.back();
-  for (std::size_t i = forms.size() - 1; i-- > 0;) acc = orTry(forms[i], acc);
-  return labelled("number", acc);
+  const auto next = [&](const Pos& p) { return Ctx::advance(p, c.at(p)); };
+  std::u32string intDigits;
+  const Pos afterInt = digitsFrom(s, intDigits);
+  NumberTail tail;
+  Pos end = afterInt;
+  const char32_t ch = c.at(afterInt);
+  if (ch == U'e') {
+    const Pos e = next(afterInt);
+    if (isDigit(c.at(e))) {
+      end = digitsFrom(e, tail.exponent);
+      tail.hasExponent = true;
+    } else if (c.at(e) == U'-' && isDigit(c.at(next(e)))) {
+      end = digitsFrom(next(e), tail.exponent);
+      tail.hasExponent = true;
+      tail.negativeExponent = true;
+    }
+  } else if (ch == U'.') {
+    tail.hasPoint = true;
+    const Pos afterFraction = digitsFrom(next(afterInt), tail.fraction);
+    end = afterFraction;
+    if (c.at(afterFraction) == U'e') {
+      const Pos e = next(afterFraction);
+      const char32_t sign = c.at(e);
+      if (isDigit(sign)) {
+        end = digitsFrom(e, tail.exponent);
+        tail.hasExponent = true;
+      } else if ((sign == U'+' || sign == U'-') && isDigit(c.at(next(e)))) {
+        end = digitsFrom(next(e), tail.exponent);
+        tail.hasExponent = true;
+        tail.negativeExponent = sign == U'-';
+      }
+    }
+  }
+  return okReply(
+      true, numberValue(intDigits, tail), end,
+      Err(end, {{ErrItem::kUnexpected, c.at(end), nullptr}, {ErrItem::kExpected, 0, digitLabel}}));
 }
 
 Parser<Expr> buildString() {
@@ -130,8 +137,10 @@ Parser<char32_t> decimalDigit() {
   return p;
 }
 
+Reply<Expr> numberAt(Ctx& c, const Pos& p) { return readNumber(c, p); }
+
 Parser<Expr> numberLiteral() {
-  static const Parser<Expr> p = buildNumber();
+  static const Parser<Expr> p(readNumber);
   return p;
 }
 

@@ -9,6 +9,7 @@ namespace sorvane::parser {
 Parser<char32_t> decimalDigit();
 // An unsigned decimal number in one of seven forms; LitE of ONum, label "number".
 Parser<Expr> numberLiteral();
+Reply<Expr> numberAt(Ctx& c, const Pos& p);
 // A double-quoted text with five escapes; LitE of OString, label "string".
 Parser<Expr> stringLiteral();
 // "true" or "false", with no check of what follows; label "boolean".

@@ -13,33 +13,41 @@ namespace {
 
 template <class T>
 Parser<T> nested(Parser<T> p) {
-  return Parser<T>([p](Ctx& c, const Pos& s) {
-    c.enter(s);
-    Reply<T> r = p(c, s);
-    c.leave();
-    return r;
-  });
+  return Parser<T>(direct::nested(std::move(p)));
+}
+
+// A statement token template; what it matched is not used.
+Parser<std::monostate> gs(const char32_t* tmpl) { return Parser<std::monostate>(tmplTok(tmpl)); }
+
+// Zero or more blanks and comments.
+Parser<std::monostate> blanks() {
+  static const Parser<std::monostate> p(spaceAt);
+  return p;
 }
 
 // A keyword only where the next character cannot continue an identifier;
 // otherwise the text is the identifier it spells.
-Parser<std::u32string> keyword(const std::u32string& word) {
-  const Parser<std::u32string> letters = stringP(word);
-  return Parser<std::u32string>([letters](Ctx& c, const Pos& s) {
-    Reply<std::u32string> r = letters(c, s);
+template <class T>
+Parser<T> wordEnd(Parser<T> letters) {
+  return Parser<T>([letters](Ctx& c, const Pos& s) {
+    Reply<T> r = letters(c, s);
     if (!r.ok) return r;
     const char32_t next = c.at(r.pos);
-    if (next != kEndOfInput && isIdentifierChar(next)) {
-      return failReply<std::u32string>(true, Err(r.pos, {{ErrItem::kUnexpected, next, nullptr}}));
-    }
-    return r;
+    if (next == kEndOfInput || !isIdentifierChar(next)) return r;
+    return failedAs<T>(continueAfter(
+        c, r,
+        failReply<std::monostate>(false, Err(r.pos, {{ErrItem::kUnexpected, next, nullptr}}))));
   });
 }
 
-// A keyword followed by the rest of its template.
-Parser<std::u32string> keywordGS(const std::u32string& word, const std::u32string& rest) {
-  return then(keyword(word), stringGS(rest));
+// A keyword that starts a template, its letters matched one by one, then
+// the rest of the template.
+Parser<std::monostate> keywordGS(const char32_t* word, const char32_t* rest) {
+  return then(wordEnd(gs(word)), gs(rest));
 }
+
+// A keyword matched as one exact text.
+Parser<std::u32string> keywordText(const char32_t* word) { return wordEnd(stringP(word)); }
 
 bool isDiscardMarker(char32_t c) { return c == U'%' || c == U'*'; }
 
@@ -67,17 +75,18 @@ class Grammar {
   Grammar() {
     const Parser<StatementI> stmt = statement_.parser();
     const Parser<std::vector<StatementI>> suiteP = suite_.parser();
-    const auto gs = [](const char32_t* t) { return stringGS(t); };
-    const Parser<std::u32string> tryComma = tryP(gs(U" , "));
+    const Parser<std::monostate> tryComma = tryP(gs(U" , "));
     const Parser<std::vector<StatementI>> none = parser::pure(std::vector<StatementI>{});
 
     // block: "{" statements "}".
-    const Parser<std::vector<StatementI>> block = then(
-        charP(U'{'), then(genSpace(), thenSkip(many(tryP(stmt)), then(genSpace(), charP(U'}')))));
-    suite_.define(nested(labelled(
+    const Parser<std::vector<StatementI>> block =
+        then(charP(U'{'), then(blanks(), thenSkip(many(tryP(stmt)), then(blanks(), charP(U'}')))));
+    // An if, for or declaration that breaks off is read again as a module
+    // call, whose children are the same suite: its reply is kept per position.
+    suite_.define(Parser<std::vector<StatementI>>(direct::memo(nested(labelled(
         " suite",
         orElse(fmap([](StatementI&& s) { return std::vector<StatementI>{std::move(s)}; }, choice()),
-               block))));
+               block))))));
 
     const Parser<Statement> assignment =
         seq2(patternMatcher(), then(gs(U" = "), expr0()), [](Pattern&& p, Expr&& e) {
@@ -89,8 +98,8 @@ class Grammar {
                            sepBy(expr0(), gs(U" , "))),
                       gs(U" ) ")));
     const Parser<bool> includeKind =
-        orElse(fmap([](std::u32string&&) { return true; }, keyword(U"include")),
-               fmap([](std::u32string&&) { return false; }, keyword(U"use")));
+        orElse(fmap([](std::u32string&&) { return true; }, keywordText(U"include")),
+               fmap([](std::u32string&&) { return false; }, keywordText(U"use")));
     const Parser<Statement> include = seq2(
         includeKind,
         then(gs(U" < "),
@@ -104,7 +113,7 @@ class Grammar {
     const Parser<Statement> function = then(
         stringP(U"function"),
         then(label(satisfy(isUnicodeSpace), "space"),
-             then(genSpace(),
+             then(blanks(),
                   seq2(variableSymb(),
                        then(gs(U" ( "),
                             seq2(sepBy(patternMatcher(), tryComma), then(gs(U" ) = "), expr0()),
@@ -140,10 +149,10 @@ class Grammar {
     const Parser<std::vector<CallArg>> callArguments =
         thenSkip(sepBy(orTry(named, orTry(functionArg, positional)), tryComma), gs(U" ) "));
     const Parser<std::vector<StatementI>> children =
-        orTry(suiteP, fmap([](std::u32string&&) { return std::vector<StatementI>{}; }, gs(U" ; ")));
+        orTry(suiteP, fmap([](std::monostate&&) { return std::vector<StatementI>{}; }, gs(U" ; ")));
     const Parser<StatementI> moduleCall = numbered(seq2(
-        thenSkip(variableSymb(), then(genSpace(), gs(U" ( "))),
-        seq2(thenSkip(callArguments, genSpace()), thenSkip(children, genSpace()),
+        thenSkip(variableSymb(), then(blanks(), gs(U" ( "))),
+        seq2(thenSkip(callArguments, blanks()), thenSkip(children, blanks()),
              [](std::vector<CallArg>&& a, std::vector<StatementI>&& c) {
                return std::make_pair(std::move(a), std::move(c));
              }),
@@ -171,8 +180,8 @@ class Grammar {
     const Parser<Statement> moduleDeclaration = then(
         keywordGS(U"module", U" "),
         seq2(
-            thenSkip(variableSymb(), then(genSpace(), gs(U" ( "))),
-            seq2(thenSkip(moduleParameters, genSpace()), suiteP,
+            thenSkip(variableSymb(), then(blanks(), gs(U" ( "))),
+            seq2(thenSkip(moduleParameters, blanks()), suiteP,
                  [](std::vector<ModuleParam>&& ps, std::vector<StatementI>&& body) {
                    return std::make_pair(std::move(ps), std::move(body));
                  }),
@@ -185,7 +194,7 @@ class Grammar {
         orElse(tryP(then(keywordGS(U"else", U" "), suiteP)), none);
     const Parser<Statement> ifStatement =
         seq2(then(keywordGS(U"if", U" ( "), thenSkip(expr0(), gs(U" ) "))),
-             seq2(thenSkip(suiteP, genSpace()), elseAttempt,
+             seq2(thenSkip(suiteP, blanks()), elseAttempt,
                   [](std::vector<StatementI>&& t, std::vector<StatementI>&& e) {
                     return std::make_pair(std::move(t), std::move(e));
                   }),
@@ -203,22 +212,22 @@ class Grammar {
 
     // The marked statement is parsed in full and dropped.
     const Parser<Statement> discard = nested(then(
-        genSpace(), then(satisfy(isDiscardMarker),
-                         then(genSpace(), fmap([](StatementI&&) { return Statement(DoNothing{}); },
-                                               choice())))));
+        blanks(),
+        then(satisfy(isDiscardMarker),
+             then(blanks(), fmap([](StatementI&&) { return Statement(DoNothing{}); }, choice())))));
 
     keyword_.define(then(
-        genSpace(), thenSkip(tryMany<StatementI>({labelled("if ", numbered(ifStatement)),
-                                                  labelled("for ", numbered(forStatement)),
-                                                  numbered(discard), numbered(moduleDeclaration)}),
-                             genSpace())));
+        blanks(), thenSkip(tryMany<StatementI>({labelled("if ", numbered(ifStatement)),
+                                                labelled("for ", numbered(forStatement)),
+                                                numbered(discard), numbered(moduleDeclaration)}),
+                           blanks())));
     semicolon_.define(
-        then(genSpace(),
+        then(blanks(),
              thenSkip(tryMany<StatementI>({numbered(echo), labelled("include ", numbered(include)),
                                            labelled("function ", numbered(function)),
                                            labelled("assignment ", numbered(assignment))}),
                       gs(U" ; "))));
-    spacedCall_.define(then(genSpace(), moduleCall));
+    spacedCall_.define(then(blanks(), moduleCall));
     statement_.define(choice());
     program_ = thenSkip(many1(stmt), eof());
   }

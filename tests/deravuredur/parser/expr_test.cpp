@@ -234,6 +234,28 @@ TEST(ExprNesting, DeepBracketsEndInAParseError) {
             std::vector<std::string>{"nesting deeper than 1000 levels"});
 }
 
+TEST(ExprNesting, RightNestedChainsAreNoNesting) {
+  // Chains of right-nested operators are read in a loop: only brackets and
+  // the middle branch of ?: count toward the nesting limit.
+  const auto chain = [](const std::string& first, const std::string& link, int n) {
+    std::string s = first;
+    for (int i = 0; i < n; ++i) s += link;
+    return s;
+  };
+  for (const std::string& text : {chain("a", " && b || c", 1500), chain("2", "^2", 3000),
+                                  chain("c ? 1", " : c ? 1", 3000) + " : 0",
+                                  chain("(a", " && (b", 900) + std::string(901, ')')}) {
+    EXPECT_EQ(showWhole(expr0(), text).rfind("Var \"", 0), 0u) << text.substr(0, 20);
+  }
+  EXPECT_EQ(showWhole(expr0(), chain("2", "^2", 2)),
+            "Var \"^\" :$ [LitE 2.0,Var \"^\" :$ [LitE 2.0,LitE 2.0]]");
+  const std::string middle = chain("c", " ? c", 1001) + chain(" : 1", " : 1", 1000);
+  auto r = runParser(thenSkip(expr0(), eof()), middle);
+  ASSERT_TRUE(std::holds_alternative<ParseError>(r));
+  EXPECT_EQ(std::get<ParseError>(r).messages,
+            std::vector<std::string>{"nesting deeper than 1000 levels"});
+}
+
 TEST(ExprWork, NestedExpressionsParseInLinearTime) {
   // Literally, each nesting level multiplies the work up to sixteen times.
   std::string inner = "x";

@@ -1,0 +1,5 @@
+// a comment
+/* a block
+   comment */
+
+  x = 1; // trailing

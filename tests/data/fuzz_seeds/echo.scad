@@ -1,0 +1,3 @@
+echo();
+echo(1, "two", [3, 4]);
+echo (x) ;

@@ -1,0 +1,1 @@
+if (a) { x = 1; } /* never closed

@@ -1,0 +1,3 @@
+if (a) b(); else if (c) d(); else { e(); }
+if (x) {} else {}
+if (c) x = 1;

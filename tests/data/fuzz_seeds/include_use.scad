@@ -1,0 +1,3 @@
+include <lib.scad>;
+use<dir/other.scad>;
+include /* c */ < a > ;
