@@ -64,36 +64,16 @@ class PersistentMap {
 
   // Every binding of `other` put into this map, the other's values winning.
   void mergeFrom(const PersistentMap& other) {
-    std::vector<const Node*> stack;
-    const Node* n = other.root_.get();
-    while (n || !stack.empty()) {
-      while (n) {
-        stack.push_back(n);
-        n = n->left.get();
-      }
-      n = stack.back();
-      stack.pop_back();
-      V value = n->value;
-      if (!updateInPlace(*n->key, value)) root_ = insertAt(root_, n->key, std::move(value));
-      n = n->right.get();
-    }
+    other.forEachNode([&](const Node& n) {
+      V value = n.value;
+      if (!updateInPlace(*n.key, value)) root_ = insertAt(root_, n.key, std::move(value));
+    });
   }
 
   // Calls f(key, value) in key order.
   template <class F>
   void forEach(F&& f) const {
-    std::vector<const Node*> stack;
-    const Node* n = root_.get();
-    while (n || !stack.empty()) {
-      while (n) {
-        stack.push_back(n);
-        n = n->left.get();
-      }
-      n = stack.back();
-      stack.pop_back();
-      f(*n->key, n->value);
-      n = n->right.get();
-    }
+    forEachNode([&](const Node& n) { f(*n.key, n.value); });
   }
 
   std::vector<std::pair<std::string, V>> entries() const {
@@ -107,6 +87,23 @@ class PersistentMap {
   bool sameTree(const PersistentMap& o) const { return root_ == o.root_; }
 
  private:
+  // In-order walk on an explicit stack: maps can be deep enough to matter.
+  template <class F>
+  void forEachNode(F&& f) const {
+    std::vector<const Node*> stack;
+    const Node* n = root_.get();
+    while (n || !stack.empty()) {
+      while (n) {
+        stack.push_back(n);
+        n = n->left.get();
+      }
+      n = stack.back();
+      stack.pop_back();
+      f(*n);
+      n = n->right.get();
+    }
+  }
+
   // Rebinds an existing key without copying when every node on its path is
   // owned by this map alone: no copy, snapshot or other thread can see them,
   // so the change is invisible to everyone else. Takes `value` only on success.
