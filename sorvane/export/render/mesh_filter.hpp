@@ -18,9 +18,14 @@ bool nonDegenerateTriangle(const Triangle& t);
 // triangle with the earliest unpaired opposite before it. The others keep their order.
 void removeFinPairs(TriangleMesh& mesh);
 
-// The fin pairs among n triangles reached by index through get(i): dropped[i] becomes 1 for
-// both triangles of every pair, as removeFinPairs pairs them. Works in parallel.
+// A hash shared by a triangle and every rotation and reversal of its corners.
+std::uint64_t finPairHash(const Triangle& t);
+
+// The fin pairs among n triangles reached by index through get(i), whose finPairHash is
+// hash(i): dropped[i] becomes 1 for both triangles of every pair, as removeFinPairs pairs them.
+// Works in parallel.
 void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
+                  const std::function<std::uint64_t(std::size_t)>& hash,
                   std::vector<std::uint8_t>& dropped);
 
 }  // namespace sorvane
