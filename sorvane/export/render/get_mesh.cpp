@@ -153,6 +153,8 @@ struct FaceRow : SparseRow<FaceRef> {
   template <class Compute>
   void fillFaces(Compute compute) {
     pts.clear();
+    // Room for the most points every face can have, so appending never reallocates.
+    pts.reserve(vals.size() * 2 * kMaxRefinedPoints);
     FaceSegs fs;  // one buffer per row: getSegsInto overwrites what it uses
     fill([&](std::size_t i, FaceRef& ref) {
       compute(i, fs);
@@ -160,7 +162,9 @@ struct FaceRow : SparseRow<FaceRef> {
       ref.count = static_cast<std::uint8_t>(fs.count);
       ref.len0 = static_cast<std::uint8_t>(fs.len[0]);
       ref.len1 = static_cast<std::uint8_t>(fs.len[1]);
-      for (int k = 0; k < fs.count; ++k) pts.insert(pts.end(), fs.pts[k], fs.pts[k] + fs.len[k]);
+      for (int k = 0; k < fs.count; ++k) {
+        for (int q = 0; q < fs.len[k]; ++q) pts.push_back(fs.pts[k][q]);
+      }
     });
   }
 };

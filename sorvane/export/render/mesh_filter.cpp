@@ -37,31 +37,7 @@ F3 toF3(R3 p) { return F3{toFloat(p.x), toFloat(p.y), toFloat(p.z)}; }
 bool sameF(F3 a, F3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 #endif
 
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 30;
-  x *= 0xbf58476d1ce4e5b9ull;
-  x ^= x >> 27;
-  x *= 0x94d049bb133111ebull;
-  x ^= x >> 31;
-  return x;
-}
-
-std::uint64_t coordBits(R v) {
-  if (v == 0) v = 0;  // 0 and -0 are the same corner
-  return std::bit_cast<std::uint64_t>(v);
-}
-
-// Cheap per corner (three independent products); the sum over the corners is mixed once.
-std::uint64_t pointHash(R3 p) {
-  return coordBits(p.x) * 0x9e3779b97f4a7c15ull +
-         std::rotl(coordBits(p.y) * 0xc2b2ae3d27d4eb4full, 21) +
-         std::rotl(coordBits(p.z) * 0x165667b19e3779f9ull, 42);
-}
-
-// Symmetric in the corners, so a triangle and its reverse share a bucket.
-std::uint64_t triHash(const Triangle& t) {
-  return mix(pointHash(t.a) + pointHash(t.b) + pointHash(t.c));
-}
+std::uint64_t triHash(const Triangle& t) { return finPairHash(t); }
 
 bool opposite(const Triangle& s, const Triangle& t) {
   // t is a rotation of (s.a, s.c, s.b).
@@ -95,8 +71,6 @@ bool nonDegenerateTriangle(const Triangle& t) {
   return !(sameF(a, b) || sameF(b, c) || sameF(a, c));
 #endif
 }
-
-std::uint64_t finPairHash(const Triangle& t) { return triHash(t); }
 
 void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
                   const std::function<std::uint64_t(std::size_t)>& hash,
