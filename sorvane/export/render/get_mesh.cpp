@@ -21,6 +21,7 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "sorvane/export/render/get_loops.hpp"
@@ -427,15 +428,29 @@ class Mesher {
     return mesh;
   }
 
-  // Touches every page of fresh storage from all threads, so that the kernel clears them in
-  // parallel instead of one by one on the thread that first writes them.
+  // Has the kernel back the whole pages of fresh storage from all threads, so that they are
+  // cleared in parallel instead of one by one on the thread that first writes them. The
+  // storage is room the list has reserved but not yet filled, so the program itself must not
+  // write it; where the kernel cannot populate pages this does nothing.
   static void prefault(void* p, std::size_t bytes) {
-    constexpr std::size_t kPage = 4096, kStep = std::size_t{1} << 21;
-    auto* c = static_cast<volatile unsigned char*>(p);
-    parallelFor((bytes + kStep - 1) / kStep, [&](std::size_t s) {
-      for (std::size_t at = s * kStep; at < std::min(bytes, (s + 1) * kStep); at += kPage)
-        c[at] = 0;
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const std::uintptr_t page = [] {
+      long n = sysconf(_SC_PAGESIZE);
+      return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
+    }();
+    constexpr std::size_t kStep = std::size_t{1} << 21;
+    auto a = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t lo = (a + page - 1) & ~(page - 1), hi = (a + bytes) & ~(page - 1);
+    if (hi <= lo || kStep % page != 0) return;
+    std::size_t len = hi - lo;
+    parallelFor((len + kStep - 1) / kStep, [&](std::size_t s) {
+      std::size_t b = s * kStep, e = std::min(len, b + kStep);
+      madvise(reinterpret_cast<void*>(lo + b), e - b, MADV_POPULATE_WRITE);
     });
+#else
+    (void)p;
+    (void)bytes;
+#endif
   }
 
   // Appends the triangles of t[0..m) not marked in skip, in runs.
