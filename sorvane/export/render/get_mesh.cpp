@@ -153,9 +153,9 @@ struct FaceRow : SparseRow<FaceRef> {
 
   template <class Compute>
   void fillFaces(Compute compute) {
+    // Rows are pooled, so the room grows to what the rows need and stays: reserving for the
+    // most points every face could have holds several times that and is no faster.
     pts.clear();
-    // Room for the most points every face can have, so appending never reallocates.
-    pts.reserve(vals.size() * 2 * kMaxRefinedPoints);
     FaceSegs fs;  // one buffer per row: getSegsInto overwrites what it uses
     fill([&](std::size_t i, FaceRef& ref) {
       compute(i, fs);
@@ -355,7 +355,10 @@ class Mesher {
       Range r;
       std::size_t at = size_;
       size_ += n;
-      while (blocks_.size() * kBlock < size_) blocks_.emplace_back(new Block);
+      // The first block stays in small pages: a small mesh then touches a few of them
+      // rather than clearing a 2 MB page in every list.
+      while (blocks_.size() * kBlock < size_)
+        blocks_.push_back(std::make_unique<Block>(!blocks_.empty()));
       while (at < size_) {
         std::size_t b = at >> kBits, off = at & (kBlock - 1);
         std::size_t m = std::min(kBlock - off, size_ - at);
@@ -382,8 +385,9 @@ class Mesher {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     struct Block {
       static constexpr std::size_t kBytes = kBlock * sizeof(T);
-      Block() : p(static_cast<T*>(::operator new (kBytes, std::align_val_t{kHugePage}))) {
-        adviseHugePages(p, kBytes);
+      explicit Block(bool hugePages)
+          : p(static_cast<T*>(::operator new (kBytes, std::align_val_t{kHugePage}))) {
+        if (hugePages) adviseHugePages(p, kBytes);
       }
       ~Block() { ::operator delete (p, std::align_val_t{kHugePage}); }
       Block(const Block&) = delete;
