@@ -13,7 +13,6 @@
 #include <mutex>
 #include <new>
 #include <span>
-#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -262,17 +261,11 @@ class Mesher {
           nt += slab->tris[j].size();
           ns += slab->sqs[j].size();
         }
-        // The fin hashes are taken here too, while the triangles are still in cache.
         copies.submit(
-            [slab, t = tris_.grow(nt), q = sqs_.grow(ns), th = trisHash_.grow(nt),
-             qh = sqsHash_.grow(ns), ny = ny_]() mutable {
+            [slab, t = tris_.grow(nt), q = sqs_.grow(ns), ny = ny_]() mutable {
               for (std::size_t j = 0; j < ny; ++j) {
-                const std::vector<Triangle>& ts = slab->tris[j];
-                const std::vector<Triangle>& qs = slab->sqs[j];
-                t.fill(ts.size(), [&](std::size_t i) { return ts[i]; });
-                th.fill(ts.size(), [&](std::size_t i) { return finPairHash(ts[i]); });
-                q.fill(qs.size(), [&](std::size_t i) { return qs[i]; });
-                qh.fill(qs.size(), [&](std::size_t i) { return finPairHash(qs[i]); });
+                t.put(slab->tris[j]);
+                q.put(slab->sqs[j]);
               }
               return slab;
             },
@@ -319,26 +312,23 @@ class Mesher {
   }
 
  private:
-  // Triangles (and their fin hashes) kept in large blocks while meshing, so the final list is
-  // allocated once. Room is handed out in order and filled later, from any thread.
-  template <class T>
+  // Triangles kept in large blocks while meshing, so the final list is allocated once. Room
+  // is handed out in order and filled later, from any thread.
   class Chunks {
    public:
     static constexpr std::size_t kBits = 18;
     static constexpr std::size_t kBlock = std::size_t{1} << kBits;
 
-    // Where n items go, one span per block they cross.
+    // Where n triangles go, one span per block they cross.
     class Range {
      public:
-      // Writes fn(i) for i = 0..n, after what was written before.
-      template <class Fn>
-      void fill(std::size_t n, Fn fn) {
-        for (std::size_t i = 0; i < n;) {
+      // Writes the triangles after what was written before.
+      void put(const std::vector<Triangle>& ts) {
+        for (std::size_t i = 0; i < ts.size();) {
           while (spans_[k_].empty()) ++k_;
-          std::span<T>& sp = spans_[k_];
-          std::size_t m = std::min(sp.size(), n - i);
-          for (std::size_t q = 0; q < m; ++q)
-            ::new (static_cast<void*>(sp.data() + q)) T(fn(i + q));
+          std::span<Triangle>& sp = spans_[k_];
+          std::size_t m = std::min(sp.size(), ts.size() - i);
+          std::uninitialized_copy_n(ts.data() + i, m, sp.data());
           sp = sp.subspan(m);
           i += m;
         }
@@ -346,11 +336,11 @@ class Mesher {
 
      private:
       friend class Chunks;
-      std::vector<std::span<T>> spans_;
+      std::vector<std::span<Triangle>> spans_;
       std::size_t k_ = 0;
     };
 
-    // Makes room for n more items, not yet written.
+    // Makes room for n more triangles, not yet written.
     Range grow(std::size_t n) {
       Range r;
       std::size_t at = size_;
@@ -369,9 +359,9 @@ class Mesher {
     }
     std::size_t size() const { return size_; }
     std::size_t blocks() const { return blocks_.size(); }
-    const T* block(std::size_t b) const { return blocks_[b]->data(); }
+    const Triangle* block(std::size_t b) const { return blocks_[b]->data(); }
     std::size_t blockSize(std::size_t b) const { return std::min(kBlock, size_ - b * kBlock); }
-    const T& operator[](std::size_t i) const {
+    const Triangle& operator[](std::size_t i) const {
       return blocks_[i >> kBits]->data()[i & (kBlock - 1)];
     }
     void release(std::size_t b) { blocks_[b].reset(); }
@@ -381,19 +371,18 @@ class Mesher {
     }
 
    private:
-    // Raw storage: the items are created by fill, so nothing touches the memory before.
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    // Raw storage: the triangles are created by put, so nothing touches the memory before.
     struct Block {
-      static constexpr std::size_t kBytes = kBlock * sizeof(T);
+      static constexpr std::size_t kBytes = kBlock * sizeof(Triangle);
       explicit Block(bool hugePages)
-          : p(static_cast<T*>(::operator new (kBytes, std::align_val_t{kHugePage}))) {
+          : p(static_cast<Triangle*>(::operator new (kBytes, std::align_val_t{kHugePage}))) {
         if (hugePages) adviseHugePages(p, kBytes);
       }
       ~Block() { ::operator delete (p, std::align_val_t{kHugePage}); }
       Block(const Block&) = delete;
       Block& operator=(const Block&) = delete;
-      T* data() const { return p; }
-      T* p;
+      Triangle* data() const { return p; }
+      Triangle* p;
     };
     std::vector<std::unique_ptr<Block>> blocks_;
     std::size_t size_ = 0;
@@ -404,20 +393,18 @@ class Mesher {
     std::vector<std::uint8_t> dropped;
     markFinPairs(
         n, [&](std::size_t i) -> const Triangle& { return i < nt ? tris_[i] : sqs_[i - nt]; },
-        [&](std::size_t i) { return i < nt ? trisHash_[i] : sqsHash_[i - nt]; }, dropped);
-    trisHash_.clear();
-    sqsHash_.clear();
+        dropped);
     std::size_t kept = n;
     for (std::uint8_t d : dropped) kept -= d;
     TriangleMesh mesh;
     mesh.reserve(kept);
     adviseHugePages(mesh.data(), kept * sizeof(Triangle));
     bool parallel = !sequentialExecution() && parallelThreads() > 1;
-    for (Chunks<Triangle>* c : {&tris_, &sqs_}) {
+    for (Chunks* c : {&tris_, &sqs_}) {
       const std::uint8_t* skip = dropped.data() + (c == &tris_ ? 0 : nt);
       for (std::size_t b = 0; b < c->blocks(); ++b) {
         const Triangle* t = c->block(b);
-        const std::uint8_t* sk = skip + b * Chunks<Triangle>::kBlock;
+        const std::uint8_t* sk = skip + b * Chunks::kBlock;
         std::size_t m = c->blockSize(b);
         if (parallel) {
           appendKeptParallel(t, sk, m, mesh);
@@ -770,8 +757,7 @@ class Mesher {
   std::vector<std::unique_ptr<Plane>> planePool_;
   std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled
   std::vector<Slab*> slabPool_;
-  Chunks<Triangle> tris_, sqs_;
-  Chunks<std::uint64_t> trisHash_, sqsHash_;
+  Chunks tris_, sqs_;
 };
 
 }  // namespace

@@ -37,7 +37,29 @@ F3 toF3(R3 p) { return F3{toFloat(p.x), toFloat(p.y), toFloat(p.z)}; }
 bool sameF(F3 a, F3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 #endif
 
-std::uint64_t triHash(const Triangle& t) { return finPairHash(t); }
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return x;
+}
+
+// Adding +0 turns -0 into +0 (they are the same corner) and leaves every other value as it is.
+std::uint64_t coordBits(R v) { return std::bit_cast<std::uint64_t>(v + 0.0); }
+
+// Cheap per corner (three independent products); the sum over the corners is mixed once.
+std::uint64_t pointHash(R3 p) {
+  return coordBits(p.x) * 0x9e3779b97f4a7c15ull +
+         std::rotl(coordBits(p.y) * 0xc2b2ae3d27d4eb4full, 21) +
+         std::rotl(coordBits(p.z) * 0x165667b19e3779f9ull, 42);
+}
+
+// Symmetric in the corners, so a triangle and its reverse share a bucket.
+std::uint64_t triHash(const Triangle& t) {
+  return mix(pointHash(t.a) + pointHash(t.b) + pointHash(t.c));
+}
 
 bool opposite(const Triangle& s, const Triangle& t) {
   // t is a rotation of (s.a, s.c, s.b).
@@ -73,7 +95,6 @@ bool nonDegenerateTriangle(const Triangle& t) {
 }
 
 void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
-                  const std::function<std::uint64_t(std::size_t)>& hash,
                   std::vector<std::uint8_t>& dropped) {
   dropped.assign(n, 0);
   if (n < 2) return;
@@ -85,7 +106,7 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
   // first touched on all threads rather than cleared on this one.
   std::unique_ptr<std::uint64_t[]> hashes(new std::uint64_t[n]);
   parallelFor(blocks, [&](std::size_t b) {
-    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) hashes[i] = hash(i);
+    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) hashes[i] = triHash(get(i));
   });
   // A triangle and its opposite share a hash, so they fall in one part; each part is paired
   // on its own, in index order, exactly as one pass over all triangles would pair them.
@@ -143,8 +164,7 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
 void removeFinPairs(TriangleMesh& mesh) {
   std::vector<std::uint8_t> dropped;
   markFinPairs(
-      mesh.size(), [&](std::size_t i) -> const Triangle& { return mesh[i]; },
-      [&](std::size_t i) { return triHash(mesh[i]); }, dropped);
+      mesh.size(), [&](std::size_t i) -> const Triangle& { return mesh[i]; }, dropped);
   std::size_t k = 0;
   for (std::size_t i = 0; i < mesh.size(); ++i) {
     if (!dropped[i]) mesh[k++] = mesh[i];
