@@ -1,9 +1,11 @@
 // Meshing at growing resolution on one thread and on all threads, against the sampling floor.
 //
 // bench_mesh                 runs the benchmarks (mesh and floor, sphere and scene, 64^3..512^3)
-// bench_mesh --peak SCENE N  meshes once and prints the peak memory beyond the returned mesh
+// bench_mesh --peak SCENE N [1]  meshes once (on one thread with the 1) and prints the time
+//                               and the peak memory beyond the returned mesh
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,16 +117,22 @@ std::size_t peakRss() {
   return 0;
 }
 
-int peakMode(int which, int n) {
+int peakMode(int which, int n, bool oneThread) {
   SymbolicObj3 obj = object(which);
   R res = resolutionFor(obj, n);
+  std::optional<SequentialScope> seq;
+  if (oneThread) seq.emplace();
   std::size_t before = peakRss();
+  auto t0 = std::chrono::steady_clock::now();
   TriangleMesh m = symbolicGetMesh(res, obj);
+  auto t1 = std::chrono::steady_clock::now();
   std::size_t after = peakRss();
   std::size_t meshBytes = m.capacity() * sizeof(Triangle);
   std::printf(
-      "%s %d^3: %zu triangles, mesh %.1f MB, peak growth %.1f MB, beyond the mesh %.1f MB\n",
-      which == 0 ? "sphere" : "scene", n, m.size(), meshBytes / 1048576.0,
+      "%s %d^3: %.1f ms, %zu triangles, mesh %.1f MB, peak growth %.1f MB, beyond the mesh %.1f "
+      "MB\n",
+      which == 0 ? "sphere" : "scene", n,
+      std::chrono::duration<double, std::milli>(t1 - t0).count(), m.size(), meshBytes / 1048576.0,
       (after - before) / 1048576.0, (static_cast<double>(after) - before - meshBytes) / 1048576.0);
   return 0;
 }
@@ -132,8 +140,9 @@ int peakMode(int which, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
-    return peakMode(std::strcmp(argv[2], "sphere") == 0 ? 0 : 1, std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--peak") == 0) {
+    return peakMode(std::strcmp(argv[2], "sphere") == 0 ? 0 : 1, std::atoi(argv[3]),
+                    argc == 5 && std::strcmp(argv[4], "1") == 0);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -4,16 +4,23 @@
 #include "sorvane/export/render/get_mesh.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "sorvane/export/render/get_loops.hpp"
@@ -29,6 +36,21 @@ namespace sorvane {
 namespace {
 
 using Word = std::uint64_t;
+
+// Large buffers that are written once from end to end fault far less in 2 MB pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+void adviseHugePages(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  auto a = reinterpret_cast<std::uintptr_t>(p);
+  std::uintptr_t lo = (a + kHugePage - 1) & ~(kHugePage - 1);
+  std::uintptr_t hi = (a + bytes) & ~(kHugePage - 1);
+  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 const R kNaN = std::numeric_limits<R>::quiet_NaN();
 
 // Bits i+1 of a bit row moved to position i.
@@ -58,10 +80,15 @@ inline Word insideBits(const R* v, std::size_t n) {
   std::size_t b = 0;
 #if defined(__SSE2__)
   const __m128d zero = _mm_setzero_pd();
-  for (; b + 2 <= n; b += 2) {
-    Word two = static_cast<Word>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(v + b), zero)));
-    m |= two << b;
+  auto two = [&](std::size_t at) {
+    return static_cast<Word>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(v + at), zero)));
+  };
+  if (n == 64) {
+    // Constant shifts, so the compiler can interleave the 32 comparisons.
+    for (; b < 64; b += 8) m |= (two(b) | two(b + 2) << 2 | two(b + 4) << 4 | two(b + 6) << 6) << b;
+    return m;
   }
+  for (; b + 2 <= n; b += 2) m |= two(b) << b;
 #endif
   for (; b < n; ++b) m |= Word{v[b] <= 0} << b;
   return m;
@@ -125,6 +152,8 @@ struct FaceRow : SparseRow<FaceRef> {
 
   template <class Compute>
   void fillFaces(Compute compute) {
+    // Rows are pooled, so the room grows to what the rows need and stays: reserving for the
+    // most points every face could have holds several times that and is no faster.
     pts.clear();
     FaceSegs fs;  // one buffer per row: getSegsInto overwrites what it uses
     fill([&](std::size_t i, FaceRef& ref) {
@@ -133,7 +162,9 @@ struct FaceRow : SparseRow<FaceRef> {
       ref.count = static_cast<std::uint8_t>(fs.count);
       ref.len0 = static_cast<std::uint8_t>(fs.len[0]);
       ref.len1 = static_cast<std::uint8_t>(fs.len[1]);
-      for (int k = 0; k < fs.count; ++k) pts.insert(pts.end(), fs.pts[k], fs.pts[k] + fs.len[k]);
+      for (int k = 0; k < fs.count; ++k) {
+        for (int q = 0; q < fs.len[k]; ++q) pts.push_back(fs.pts[k][q]);
+      }
     });
   }
 };
@@ -157,12 +188,17 @@ struct Slab {
   std::vector<std::vector<Triangle>> tris, sqs;  // per cube row
 };
 
-// The segments of one cube, lifted into space and oriented around it.
+// The segments of one cube, lifted into space and oriented around it. The points are left
+// unset until written: clearing them for every row of cubes costs more than it is worth.
 struct CubeSegs {
   static constexpr int kMax = 12;
   int n = 0;
   int len[kMax];
-  R3 pts[kMax][kMaxRefinedPoints];
+  alignas(R3) std::byte raw[kMax * kMaxRefinedPoints * sizeof(R3)];
+  R3* seg(int t) { return std::launder(reinterpret_cast<R3*>(raw)) + t * kMaxRefinedPoints; }
+  const R3* seg(int t) const {
+    return std::launder(reinterpret_cast<const R3*>(raw)) + t * kMaxRefinedPoints;
+  }
 };
 
 class RowSink final : public TriSquareSink {
@@ -183,6 +219,11 @@ class RowSink final : public TriSquareSink {
   std::vector<Triangle>& sqs_;
 };
 
+std::uint64_t nextId() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 class Mesher {
  public:
   Mesher(const Grid3& g, R res, const Field3& f)
@@ -194,7 +235,8 @@ class Mesher {
         nz_(static_cast<std::size_t>(g.z.n)),
         words_((nx_ + 1 + 63) / 64),
         xs_(g.x.coords()),
-        ys_(g.y.coords()) {}
+        ys_(g.y.coords()),
+        id_(nextId()) {}
 
   TriangleMesh run() {
     // Planes are made ahead within their window; each slab is finished as soon as its two
@@ -274,20 +316,21 @@ class Mesher {
   // is handed out in order and filled later, from any thread.
   class Chunks {
    public:
-    static constexpr std::size_t kBits = 16;
+    static constexpr std::size_t kBits = 18;
     static constexpr std::size_t kBlock = std::size_t{1} << kBits;
 
     // Where n triangles go, one span per block they cross.
     class Range {
      public:
+      // Writes the triangles after what was written before.
       void put(const std::vector<Triangle>& ts) {
         for (std::size_t i = 0; i < ts.size();) {
           while (spans_[k_].empty()) ++k_;
           std::span<Triangle>& sp = spans_[k_];
-          std::size_t n = std::min(sp.size(), ts.size() - i);
-          std::uninitialized_copy_n(ts.data() + i, n, sp.data());
-          sp = sp.subspan(n);
-          i += n;
+          std::size_t m = std::min(sp.size(), ts.size() - i);
+          std::uninitialized_copy_n(ts.data() + i, m, sp.data());
+          sp = sp.subspan(m);
+          i += m;
         }
       }
 
@@ -302,7 +345,10 @@ class Mesher {
       Range r;
       std::size_t at = size_;
       size_ += n;
-      while (blocks_.size() * kBlock < size_) blocks_.emplace_back(new Block);
+      // The first block stays in small pages: a small mesh then touches a few of them
+      // rather than clearing a 2 MB page in every list.
+      while (blocks_.size() * kBlock < size_)
+        blocks_.push_back(std::make_unique<Block>(!blocks_.empty()));
       while (at < size_) {
         std::size_t b = at >> kBits, off = at & (kBlock - 1);
         std::size_t m = std::min(kBlock - off, size_ - at);
@@ -312,25 +358,14 @@ class Mesher {
       return r;
     }
     std::size_t size() const { return size_; }
+    std::size_t blocks() const { return blocks_.size(); }
+    const Triangle* block(std::size_t b) const { return blocks_[b]->data(); }
+    std::size_t blockSize(std::size_t b) const { return std::min(kBlock, size_ - b * kBlock); }
     const Triangle& operator[](std::size_t i) const {
       return blocks_[i >> kBits]->data()[i & (kBlock - 1)];
     }
-    // Moves the triangles not marked in `skip` to out.
-    void drainInto(TriangleMesh& out, const std::uint8_t* skip) {
-      for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        // Copy runs of kept triangles at once; the block's memory goes back as soon as it is
-        // copied, so the list is never held twice.
-        const Triangle* t = blocks_[b]->data();
-        std::size_t i = 0, n = std::min(kBlock, size_ - b * kBlock);
-        while (i < n) {
-          while (i < n && skip[i]) ++i;
-          std::size_t start = i;
-          while (i < n && !skip[i]) ++i;
-          out.insert(out.end(), t + start, t + i);
-        }
-        skip += n;
-        blocks_[b].reset();
-      }
+    void release(std::size_t b) { blocks_[b].reset(); }
+    void clear() {
       blocks_.clear();
       size_ = 0;
     }
@@ -338,8 +373,12 @@ class Mesher {
    private:
     // Raw storage: the triangles are created by put, so nothing touches the memory before.
     struct Block {
-      Block() : p(static_cast<Triangle*>(::operator new(kBlock * sizeof(Triangle)))) {}
-      ~Block() { ::operator delete(p); }
+      static constexpr std::size_t kBytes = kBlock * sizeof(Triangle);
+      explicit Block(bool hugePages)
+          : p(static_cast<Triangle*>(::operator new (kBytes, std::align_val_t{kHugePage}))) {
+        if (hugePages) adviseHugePages(p, kBytes);
+      }
+      ~Block() { ::operator delete (p, std::align_val_t{kHugePage}); }
       Block(const Block&) = delete;
       Block& operator=(const Block&) = delete;
       Triangle* data() const { return p; }
@@ -359,9 +398,87 @@ class Mesher {
     for (std::uint8_t d : dropped) kept -= d;
     TriangleMesh mesh;
     mesh.reserve(kept);
-    tris_.drainInto(mesh, dropped.data());
-    sqs_.drainInto(mesh, dropped.data() + nt);
+    adviseHugePages(mesh.data(), kept * sizeof(Triangle));
+    bool parallel = !sequentialExecution() && parallelThreads() > 1;
+    for (Chunks* c : {&tris_, &sqs_}) {
+      const std::uint8_t* skip = dropped.data() + (c == &tris_ ? 0 : nt);
+      for (std::size_t b = 0; b < c->blocks(); ++b) {
+        const Triangle* t = c->block(b);
+        const std::uint8_t* sk = skip + b * Chunks::kBlock;
+        std::size_t m = c->blockSize(b);
+        if (parallel) {
+          appendKeptParallel(t, sk, m, mesh);
+        } else {
+          appendKept(t, sk, m, mesh);
+        }
+        // Each block goes back once copied, so the list is never held twice.
+        c->release(b);
+      }
+      c->clear();
+    }
     return mesh;
+  }
+
+  // Has the kernel back the whole pages of fresh storage from all threads, so that they are
+  // cleared in parallel instead of one by one on the thread that first writes them. The
+  // storage is room the list has reserved but not yet filled, so the program itself must not
+  // write it; where the kernel cannot populate pages this does nothing.
+  static void prefault(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const std::uintptr_t page = [] {
+      long n = sysconf(_SC_PAGESIZE);
+      return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
+    }();
+    constexpr std::size_t kStep = std::size_t{1} << 21;
+    auto a = reinterpret_cast<std::uintptr_t>(p);
+    std::uintptr_t lo = (a + page - 1) & ~(page - 1), hi = (a + bytes) & ~(page - 1);
+    if (hi <= lo || kStep % page != 0) return;
+    std::size_t len = hi - lo;
+    parallelFor((len + kStep - 1) / kStep, [&](std::size_t s) {
+      std::size_t b = s * kStep, e = std::min(len, b + kStep);
+      madvise(reinterpret_cast<void*>(lo + b), e - b, MADV_POPULATE_WRITE);
+    });
+#else
+    (void)p;
+    (void)bytes;
+#endif
+  }
+
+  // Appends the triangles of t[0..m) not marked in skip, in runs.
+  static void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m,
+                         TriangleMesh& out) {
+    std::size_t i = 0;
+    while (i < m) {
+      while (i < m && skip[i]) ++i;
+      std::size_t start = i;
+      while (i < m && !skip[i]) ++i;
+      out.insert(out.end(), t + start, t + i);
+    }
+  }
+
+  // appendKept in pieces on all threads. The list grows by one block at a time (its room is
+  // reserved), so the blocks not yet copied and the whole list are never held at once.
+  static void appendKeptParallel(const Triangle* t, const std::uint8_t* skip, std::size_t m,
+                                 TriangleMesh& out) {
+    constexpr std::size_t kPiece = 8192;
+    std::size_t pieces = (m + kPiece - 1) / kPiece;
+    std::vector<std::size_t> offs(pieces + 1, 0);
+    parallelFor(pieces, [&](std::size_t p) {
+      std::size_t c = 0;
+      for (std::size_t i = p * kPiece; i < std::min(m, (p + 1) * kPiece); ++i) c += !skip[i];
+      offs[p + 1] = c;
+    });
+    for (std::size_t p = 0; p < pieces; ++p) offs[p + 1] += offs[p];
+    std::size_t at = out.size();
+    prefault(out.data() + at, offs[pieces] * sizeof(Triangle));
+    out.resize(at + offs[pieces]);
+    Triangle* dst = out.data() + at;
+    parallelFor(pieces, [&](std::size_t p) {
+      Triangle* o = dst + offs[p];
+      for (std::size_t i = p * kPiece; i < std::min(m, (p + 1) * kPiece); ++i) {
+        if (!skip[i]) *o++ = t[i];
+      }
+    });
   }
 
   R x(std::size_t i) const { return xs_[i]; }
@@ -422,18 +539,47 @@ class Mesher {
   }
 
   void sampleRow(Plane& pl, std::size_t j) {
-    thread_local std::vector<R3> pts;
-    pts.resize(nx_ + 1);
-    R yj = y(j);
-    for (std::size_t i = 0; i <= nx_; ++i) pts[i] = R3{x(i), yj, pl.z};
+    // The x of every row is the same: each thread's buffer keeps it while it serves one grid.
+    // A field that meshes, or runs parallel work, inside its evaluation can bring this thread
+    // back here before the buffer is free again; that call gets a buffer of its own.
+    struct RowPoints {
+      std::uint64_t grid = 0;
+      bool busy = false;
+      std::vector<R3> pts;
+    };
+    thread_local RowPoints shared;
+    RowPoints own;
+    RowPoints& buf = shared.busy ? own : shared;
+    struct Hold {
+      bool& busy;
+      explicit Hold(bool& b) : busy(b) { busy = true; }
+      ~Hold() { busy = false; }
+    } hold(buf.busy);
+    std::size_t n = nx_ + 1;
+    if (buf.grid != id_ || buf.pts.size() != n) {
+      buf.pts.resize(n);
+      for (std::size_t i = 0; i < n; ++i) buf.pts[i].x = xs_[i];
+      buf.grid = id_;
+    }
+    R yj = y(j), zk = pl.z;
+    R3* pts = buf.pts.data();
+#if defined(__SSE2__)
+    static_assert(offsetof(R3, z) == offsetof(R3, y) + sizeof(R));
+    const __m128d yz = _mm_set_pd(zk, yj);
+    for (std::size_t i = 0; i < n; ++i) _mm_storeu_pd(&pts[i].y, yz);
+#else
+    for (std::size_t i = 0; i < n; ++i) {
+      pts[i].y = yj;
+      pts[i].z = zk;
+    }
+#endif
     R* row = &pl.s[j * (nx_ + 1)];
-    f_.evalBatch(pts.data(), row, nx_ + 1);
+    f_.evalBatch(pts, row, n);
     Word* b = &pl.in[j * words_];
     for (std::size_t w = 0; w < words_; ++w)
       b[w] = insideBits(row + w * 64, std::min<std::size_t>(64, nx_ + 1 - w * 64));
     pl.cx[j].build(words_,
                    [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
-    R zk = pl.z;
     pl.cx[j].fill([&](std::size_t i, R& out) {
       out = interpolate({x(i), row[i]}, {x(i + 1), row[i + 1]}, [&](R t) {
         return f_(R3{t, yj, zk});
@@ -547,6 +693,7 @@ class Mesher {
     const Word* d = bits(hi, j + 1);
     R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
     CubeSegs cs;
+    std::span<const R3> sides[CubeSegs::kMax];
     for (std::size_t w = 0; w < words_; ++w) {
       Word sa = shifted(a, w, words_), sb = shifted(b, w, words_);
       Word sc = shifted(c, w, words_), sd = shifted(d, w, words_);
@@ -563,7 +710,7 @@ class Mesher {
         add(cs, sl.yf[j + 1], i, false, [&](R2 p) { return R3{p.x, yj1, p.y}; });
         add(cs, lo.zf[j], i, false, [&](R2 p) { return R3{p.x, p.y, zk}; });
         add(cs, hi.zf[j], i, true, [&](R2 p) { return R3{p.x, p.y, zk1}; });
-        if (cs.n > 0) cube(cs, sink);
+        if (cs.n > 0) cube(cs, sides, sink);
       }
     }
   }
@@ -577,21 +724,21 @@ class Mesher {
       int n = s == 0 ? ref->len0 : ref->len1;
       int t = cs.n++;
       cs.len[t] = n;
-      for (int q = 0; q < n; ++q) cs.pts[t][q] = lift(p[reversed ? n - 1 - q : q]);
+      R3* out = cs.seg(t);
+      for (int q = 0; q < n; ++q) out[q] = lift(p[reversed ? n - 1 - q : q]);
       p += n;
     }
   }
 
-  void cube(const CubeSegs& cs, RowSink& sink) const {
+  void cube(const CubeSegs& cs, std::span<const R3>* sides, RowSink& sink) const {
     using Idx = std::uint8_t;
     Idx rem[CubeSegs::kMax], scratch[CubeSegs::kMax], order[CubeSegs::kMax], ends[CubeSegs::kMax];
     auto seg = [&](std::size_t i) {
-      return std::span<const R3>(cs.pts[i], static_cast<std::size_t>(cs.len[i]));
+      return std::span<const R3>(cs.seg(static_cast<int>(i)), static_cast<std::size_t>(cs.len[i]));
     };
     auto eq = [](const R3& p, const R3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
     std::size_t loops =
         detail::getLoopsCore(static_cast<std::size_t>(cs.n), seg, eq, rem, scratch, order, ends);
-    std::span<const R3> sides[CubeSegs::kMax];
     std::size_t k = 0;
     for (std::size_t l = 0; l < loops; ++l) {
       std::size_t ns = 0;
@@ -605,6 +752,7 @@ class Mesher {
   const Field3& f_;
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
+  std::uint64_t id_;  // never 0, never reused
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Plane>> planePool_;
   std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled

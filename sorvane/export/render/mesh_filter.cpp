@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sorvane/parallel.hpp"
 
@@ -15,6 +20,7 @@ namespace sorvane {
 
 namespace {
 
+#if !defined(__SSE2__)
 // IEEE conversion to float, round to nearest even, with overflow to infinity spelled out
 // (an out-of-range conversion is undefined in C++).
 float toFloat(double x) {
@@ -29,6 +35,7 @@ struct F3 {
 };
 F3 toF3(R3 p) { return F3{toFloat(p.x), toFloat(p.y), toFloat(p.z)}; }
 bool sameF(F3 a, F3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+#endif
 
 std::uint64_t mix(std::uint64_t x) {
   x ^= x >> 30;
@@ -39,10 +46,8 @@ std::uint64_t mix(std::uint64_t x) {
   return x;
 }
 
-std::uint64_t coordBits(R v) {
-  if (v == 0) v = 0;  // 0 and -0 are the same corner
-  return std::bit_cast<std::uint64_t>(v);
-}
+// Adding +0 turns -0 into +0 (they are the same corner) and leaves every other value as it is.
+std::uint64_t coordBits(R v) { return std::bit_cast<std::uint64_t>(v + 0.0); }
 
 // Cheap per corner (three independent products); the sum over the corners is mixed once.
 std::uint64_t pointHash(R3 p) {
@@ -65,8 +70,28 @@ bool opposite(const Triangle& s, const Triangle& t) {
 }  // namespace
 
 bool nonDegenerateTriangle(const Triangle& t) {
+#if defined(__SSE2__)
+  // The hardware conversion rounds to nearest and overflows to infinity, as IEEE says; only
+  // the C++ cast leaves overflow undefined. Each corner's x and y convert as one pair.
+  auto xy = [](R3 p) { return _mm_cvtpd_ps(_mm_set_pd(p.y, p.x)); };
+  __m128 zs =
+      _mm_movelh_ps(_mm_cvtpd_ps(_mm_set_pd(t.b.z, t.a.z)), _mm_cvtpd_ps(_mm_set_pd(t.c.z, t.c.z)));
+  // Lanes: (xa, ya, xb, yb) against (xb, yb, xc, yc), and (xa, ya) against (xc, yc).
+  __m128 a = xy(t.a), b = xy(t.b), c = xy(t.c);
+  __m128 ab = _mm_movelh_ps(a, b), bc = _mm_movelh_ps(b, c), ca = _mm_movelh_ps(c, a);
+  int e1 = _mm_movemask_ps(_mm_cmpeq_ps(ab, bc));  // bits 0,1: a==b in x,y; 2,3: b==c
+  int e2 = _mm_movemask_ps(_mm_cmpeq_ps(ab, ca));  // bits 0,1: a==c in x,y
+  // zs = (za, zb, zc, zc): compare with (zb, zc, za, *).
+  __m128 zr = _mm_shuffle_ps(zs, zs, _MM_SHUFFLE(0, 0, 2, 1));
+  int ez = _mm_movemask_ps(_mm_cmpeq_ps(zs, zr));  // bit 0: za==zb, 1: zb==zc, 2: zc==za
+  bool sameAB = (e1 & 3) == 3 && (ez & 1);
+  bool sameBC = (e1 & 12) == 12 && (ez & 2);
+  bool sameAC = (e2 & 3) == 3 && (ez & 4);
+  return !(sameAB || sameBC || sameAC);
+#else
   F3 a = toF3(t.a), b = toF3(t.b), c = toF3(t.c);
   return !(sameF(a, b) || sameF(b, c) || sameF(a, c));
+#endif
 }
 
 void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
@@ -77,7 +102,9 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
   const std::size_t kBlock = 4096;
   std::size_t blocks = (n + kBlock - 1) / kBlock;
   auto blockEnd = [&](std::size_t b) { return b * kBlock + kBlock < n ? b * kBlock + kBlock : n; };
-  std::vector<std::uint64_t> hashes(n);
+  // Left unset here: the parallel passes below write every entry first, so the pages are
+  // first touched on all threads rather than cleared on this one.
+  std::unique_ptr<std::uint64_t[]> hashes(new std::uint64_t[n]);
   parallelFor(blocks, [&](std::size_t b) {
     for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) hashes[i] = triHash(get(i));
   });
@@ -100,7 +127,7 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
     }
   }
   partStart[parts] = run;
-  std::vector<std::uint32_t> order(n);
+  std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[n]);
   parallelFor(blocks, [&](std::size_t b) {
     for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) {
       order[counts[b * parts + partOf(hashes[i])]++] = static_cast<std::uint32_t>(i);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "sorvane/export/mesh_util.hpp"
 #include "sorvane/export/render/handle_squares.hpp"
@@ -12,7 +14,8 @@ namespace sorvane {
 
 namespace {
 
-// Point storage that lives on the stack for the loops the mesher makes.
+// Point storage that lives on the stack for the loops the mesher makes, left unset until
+// written (clearing it would cost more than most loops take).
 class PointBuf {
  public:
   explicit PointBuf(std::size_t n) {
@@ -20,15 +23,18 @@ class PointBuf {
       heap_.reset(new R3[n]);
       data_ = heap_.get();
     } else {
-      data_ = inline_;
+      data_ = std::launder(reinterpret_cast<R3*>(inline_));
     }
   }
+  PointBuf(const PointBuf&) = delete;
+  PointBuf& operator=(const PointBuf&) = delete;
   R3& operator[](std::size_t i) { return data_[i]; }
   R3* data() { return data_; }
 
  private:
   static constexpr std::size_t kInline = 64;
-  R3 inline_[kInline];
+  static_assert(std::is_trivially_copyable_v<R3> && std::is_trivially_destructible_v<R3>);
+  alignas(R3) std::byte inline_[kInline * sizeof(R3)];
   std::unique_ptr<R3[]> heap_;
   R3* data_;
 };

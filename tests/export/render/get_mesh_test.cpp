@@ -136,6 +136,26 @@ TEST(GetMesh, SameMeshOnOneAndAllThreads) {
   EXPECT_EQ(r.nanCoords, 0u);
 }
 
+TEST(GetMesh, FieldThatMeshesWhileItIsSampled) {
+  // A caller's field may mesh, or run parallel work, inside its own evaluation: the rows of
+  // points it is being called for must stay intact meanwhile.
+  Field3 inner([](R3 p) { return sphereAt(p, {0, 0, 0}, 0.5); });
+  Field3 plain([](R3 p) { return sphereAt(p, {0.1, 0, 0}, 1); });
+  std::atomic<int> calls{0};
+  Field3 meshing([&](R3 p) {
+    if (calls.fetch_add(1) % 4000 == 0 && getMesh({-1, -1, -1}, {1, 1, 1}, 0.05, inner).empty())
+      throw std::logic_error("inner mesh is empty");
+    return plain(p);
+  });
+  const R3 lo{-1.2, -1.2, -1.2}, hi{1.2, 1.2, 1.2};
+  TriangleMesh expect = getMesh(lo, hi, 0.1, plain);
+  ASSERT_FALSE(expect.empty());
+  EXPECT_TRUE(sameMesh(getMesh(lo, hi, 0.1, meshing), expect));
+  SequentialScope seq;
+  EXPECT_TRUE(sameMesh(getMesh(lo, hi, 0.1, meshing), expect));
+  EXPECT_GT(calls.load(), 8000);
+}
+
 TEST(GetMesh, FieldErrorsReachTheCallerInItemOrder) {
   // Throws on two planes; the lower one is reported, whatever the threads.
   Field3 f([](R3 p) {

@@ -24,6 +24,17 @@ TEST(NonDegenerateTriangle, SinglePrecisionCorners) {
       {{{-1e39, 0, 0}, {1e39, 0, 0}, {0, 1, 0}}, true},
       {{{-0.0, 0, 0}, {0, 0, 0}, {0, 1, 0}}, false},
       {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}, false},
+      // Each pair of corners, and each coordinate on its own.
+      {{{0, 1, 0}, {1, 0, 0}, {1, 0, 0}}, false},
+      {{{0, 1, 2}, {5, 5, 5}, {0, 1, 2}}, false},
+      {{{0, 1, 2}, {5, 5, 5}, {0, 1.5, 2}}, true},
+      {{{0, 1, 2}, {0, 1, 3}, {0, 1, 2 + 1e-12}}, false},
+      {{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, true},
+      {{{7, 1, 1}, {0, 1, 1}, {0, 2, 1}}, true},
+      // Just below half-way past the largest float rounds down to it; half-way rounds up.
+      {{{0x1.fffffefffffffp127, 0, 0}, {1e39, 0, 0}, {0, 1, 0}}, true},
+      {{{0x1.ffffffp127, 0, 0}, {1e39, 0, 0}, {0, 1, 0}}, false},
+      {{{0x1.fffffefffffffp127, 0, 0}, {0x1.fffffep127, 0, 0}, {0, 1, 0}}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(nonDegenerateTriangle(c.t), c.keep) << c.t.a.x;
 }
