@@ -26,6 +26,7 @@
 #include "sorvane/export/render/get_loops.hpp"
 #include "sorvane/export/render/get_segs.hpp"
 #include "sorvane/export/render/grid.hpp"
+#include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
@@ -37,14 +38,46 @@ namespace {
 
 using Word = std::uint64_t;
 
-// Large buffers that are written once from end to end fault far less in 2 MB pages.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The whole pages of size `page` (a power of two) inside [p, p + bytes), as [lo, hi).
+struct PageRange {
+  std::uintptr_t lo, hi;
+};
+[[maybe_unused]] PageRange wholePages(void* p, std::size_t bytes, std::uintptr_t page) {
+  auto a = reinterpret_cast<std::uintptr_t>(p);
+  return {(a + page - 1) & ~(page - 1), (a + bytes) & ~(page - 1)};
+}
+
+// Large buffers that are written once from end to end fault far less in 2 MB pages.
 void adviseHugePages(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  auto a = reinterpret_cast<std::uintptr_t>(p);
-  std::uintptr_t lo = (a + kHugePage - 1) & ~(kHugePage - 1);
-  std::uintptr_t hi = (a + bytes) & ~(kHugePage - 1);
+  auto [lo, hi] = wholePages(p, bytes, kHugePage);
   if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// Has the kernel back the whole pages of fresh storage from all threads, so that they are
+// cleared in parallel instead of one by one on the thread that first writes them. The
+// storage is room a list has reserved but not yet filled, so the program itself must not
+// write it; where the kernel cannot populate pages this does nothing.
+void prefault(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  static const std::uintptr_t page = [] {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
+  }();
+  PageRange r = wholePages(p, bytes, page);
+  if (r.hi <= r.lo || kHugePage % page != 0) return;
+  std::uintptr_t lo = r.lo;
+  std::size_t len = r.hi - r.lo;
+  parallelFor((len + kHugePage - 1) / kHugePage, [&](std::size_t s) {
+    std::size_t b = s * kHugePage, e = std::min(len, b + kHugePage);
+    madvise(reinterpret_cast<void*>(lo + b), e - b, MADV_POPULATE_WRITE);
+  });
 #else
   (void)p;
   (void)bytes;
@@ -209,9 +242,9 @@ class RowSink final : public TriSquareSink {
     if (nonDegenerateTriangle(t)) tris_.push_back(t);
   }
   void square(R3 a0, R3 a1, R3 a2, R3 a3) override {
-    Triangle t1{a0, a1, a3}, t2{a3, a1, a2};
-    if (nonDegenerateTriangle(t1)) sqs_.push_back(t1);
-    if (nonDegenerateTriangle(t2)) sqs_.push_back(t2);
+    for (const Triangle& t : loopCornerTriangles(a0, a1, a2, a3)) {
+      if (nonDegenerateTriangle(t)) sqs_.push_back(t);
+    }
   }
 
  private:
@@ -419,31 +452,6 @@ class Mesher {
     return mesh;
   }
 
-  // Has the kernel back the whole pages of fresh storage from all threads, so that they are
-  // cleared in parallel instead of one by one on the thread that first writes them. The
-  // storage is room the list has reserved but not yet filled, so the program itself must not
-  // write it; where the kernel cannot populate pages this does nothing.
-  static void prefault(void* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    static const std::uintptr_t page = [] {
-      long n = sysconf(_SC_PAGESIZE);
-      return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
-    }();
-    constexpr std::size_t kStep = std::size_t{1} << 21;
-    auto a = reinterpret_cast<std::uintptr_t>(p);
-    std::uintptr_t lo = (a + page - 1) & ~(page - 1), hi = (a + bytes) & ~(page - 1);
-    if (hi <= lo || kStep % page != 0) return;
-    std::size_t len = hi - lo;
-    parallelFor((len + kStep - 1) / kStep, [&](std::size_t s) {
-      std::size_t b = s * kStep, e = std::min(len, b + kStep);
-      madvise(reinterpret_cast<void*>(lo + b), e - b, MADV_POPULATE_WRITE);
-    });
-#else
-    (void)p;
-    (void)bytes;
-#endif
-  }
-
   // Appends the triangles of t[0..m) not marked in skip, in runs.
   static void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m,
                          TriangleMesh& out) {
@@ -485,7 +493,8 @@ class Mesher {
   R y(std::size_t j) const { return ys_[j]; }
   R z(std::int64_t k) const { return g_.z.coord(k); }
   const Word* bits(const Plane& p, std::size_t j) const { return &p.in[j * words_]; }
-  R sample(const Plane& p, std::size_t j, std::size_t i) const { return p.s[j * (nx_ + 1) + i]; }
+  const R* samples(const Plane& p, std::size_t j) const { return &p.s[j * (nx_ + 1)]; }
+  R sample(const Plane& p, std::size_t j, std::size_t i) const { return samples(p, j)[i]; }
 
   // Planes and slabs go back to their pools when done, so their buffers are reused.
   std::shared_ptr<Plane> newPlane() {
@@ -587,24 +596,33 @@ class Mesher {
     });
   }
 
-  void yCrossRow(Plane& pl, std::size_t j) {
-    const Word* a = bits(pl, j);
-    const Word* b = bits(pl, j + 1);
-    pl.cy[j].build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
-    R yj = y(j), yj1 = y(j + 1), zk = pl.z;
-    pl.cy[j].fill([&](std::size_t i, R& out) {
-      out = interpolate({yj, sample(pl, j, i)}, {yj1, sample(pl, j + 1, i)}, [&](R t) {
-        return f_(R3{x(i), t, zk});
-      });
+  // The crossings on the edges from sample row sa (at ta) to row sb (at tb), wherever the
+  // classes of their ends differ; at(i, t) is the point at t on the edge of column i.
+  template <class At>
+  void crossRow(SparseRow<R>& out, const Word* a, const R* sa, R ta, const Word* b, const R* sb,
+                R tb, At at) const {
+    out.build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
+    out.fill([&](std::size_t i, R& v) {
+      v = interpolate({ta, sa[i]}, {tb, sb[i]}, [&](R t) { return f_(at(i, t)); });
     });
+  }
+
+  // The squares of cells i, i + 1 between bit rows a and b whose corners are of both classes.
+  Word mixedSquares(const Word* a, const Word* b, std::size_t w) const {
+    return mixed4(a[w], shifted(a, w, words_), b[w], shifted(b, w, words_)) & below(w, nx_);
+  }
+
+  void yCrossRow(Plane& pl, std::size_t j) {
+    R zk = pl.z;
+    auto at = [&](std::size_t i, R t) { return R3{x(i), t, zk}; };
+    crossRow(pl.cy[j], bits(pl, j), samples(pl, j), y(j), bits(pl, j + 1), samples(pl, j + 1),
+             y(j + 1), at);
   }
 
   void zFaceRow(Plane& pl, std::size_t j) {
     const Word* a = bits(pl, j);
     const Word* b = bits(pl, j + 1);
-    pl.zf[j].build(words_, [&](std::size_t w) {
-      return mixed4(a[w], shifted(a, w, words_), b[w], shifted(b, w, words_)) & below(w, nx_);
-    });
+    pl.zf[j].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
     R zk = pl.z, yj = y(j), yj1 = y(j + 1);
     auto g = [&](R2 p) { return f_(R3{p.x, p.y, zk}); };
     pl.zf[j].fillFaces([&](std::size_t i, FaceSegs& out) {
@@ -635,23 +653,15 @@ class Mesher {
   }
 
   void zCrossRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
-    const Word* a = bits(lo, j);
-    const Word* b = bits(hi, j);
-    sl.cz[j].build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
-    R yj = y(j), zk = lo.z, zk1 = hi.z;
-    sl.cz[j].fill([&](std::size_t i, R& out) {
-      out = interpolate({zk, sample(lo, j, i)}, {zk1, sample(hi, j, i)}, [&](R t) {
-        return f_(R3{x(i), yj, t});
-      });
-    });
+    R yj = y(j);
+    auto at = [&](std::size_t i, R t) { return R3{x(i), yj, t}; };
+    crossRow(sl.cz[j], bits(lo, j), samples(lo, j), lo.z, bits(hi, j), samples(hi, j), hi.z, at);
   }
 
   void yFaceRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
     const Word* a = bits(lo, j);
     const Word* b = bits(hi, j);
-    sl.yf[j].build(words_, [&](std::size_t w) {
-      return mixed4(a[w], shifted(a, w, words_), b[w], shifted(b, w, words_)) & below(w, nx_);
-    });
+    sl.yf[j].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
     R yj = y(j), zk = lo.z, zk1 = hi.z;
     auto g = [&](R2 p) { return f_(R3{p.x, yj, p.y}); };
     sl.yf[j].fillFaces([&](std::size_t i, FaceSegs& out) {

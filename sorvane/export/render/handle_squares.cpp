@@ -19,7 +19,7 @@ Sq sqFromLoopCorners(R3 a0, R3 a1, R3 a2, R3 a3) {
 std::array<Triangle, 2> sqTriangles(const Sq& sq) {
   if (sq.corners) {
     const auto& a = *sq.corners;
-    return {Triangle{a[0], a[1], a[3]}, Triangle{a[3], a[1], a[2]}};
+    return loopCornerTriangles(a[0], a[1], a[2], a[3]);
   }
   const auto& [b1, b2, b3] = sq.basis;
   auto at = [&](R x, R y) { return (sq.z * b3 + x * b1) + y * b2; };
