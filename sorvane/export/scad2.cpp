@@ -8,21 +8,10 @@
 namespace sorvane {
 namespace {
 
-// 0.0 and -0.0 are zero; NaN is not.
-bool isZero(R x) { return x == 0.0; }
-
-void requireZero(R x) {
-  if (!isZero(x)) throw Error(kScadRoundnessMessage);
-}
-
-ScadProducer childOf(const SymbolicObj2& obj) {
-  return [obj](R res) { return buildS2(obj)(res); };
-}
-
 std::vector<ScadProducer> childrenOf(const std::vector<SymbolicObj2>& objs) {
   std::vector<ScadProducer> out;
   out.reserve(objs.size());
-  for (const SymbolicObj2& o : objs) out.push_back(childOf(o));
+  for (const SymbolicObj2& o : objs) out.push_back(buildS2(o));
   return out;
 }
 
@@ -31,7 +20,7 @@ struct Scad2 {
   R res;
 
   TextBuilder operator()(const RectR& o) const {
-    requireZero(o.r);
+    requireScadZero(o.r);
     // OpenSCAD's 2D rectangle is "square"; "cube" would make a solid.
     ScadProducer box =
         buildCall(vectorBrackets, squareBuilder, {bf(o.hi.x - o.lo.x), bf(o.hi.y - o.lo.y)}, {});
@@ -43,11 +32,11 @@ struct Scad2 {
     return buildCall(emptyBrackets, circleBuilder, {bf(o.r)}, {})(res);
   }
   TextBuilder operator()(const PolygonR& o) const {
-    requireZero(o.r);
+    requireScadZero(o.r);
     return buildCall(vectorBrackets, polygonBuilder, buildPoints(o.points), {})(res);
   }
   TextBuilder operator()(const Complement2& o) const {
-    return buildCall(vectorBrackets, complementBuilder, {}, {childOf(o.obj)})(res);
+    return buildCall(vectorBrackets, complementBuilder, {}, {buildS2(o.obj)})(res);
   }
   TextBuilder operator()(const UnionR2& o) const { return boolean(unionBuilder, o.r, o.objs); }
   TextBuilder operator()(const DifferenceR2& o) const {
@@ -58,32 +47,32 @@ struct Scad2 {
   }
   TextBuilder operator()(const Translate2& o) const {
     return buildCall(vectorBrackets, translateBuilder, {bf(o.offset.x), bf(o.offset.y)},
-                     {childOf(o.obj)})(res);
+                     {buildS2(o.obj)})(res);
   }
   TextBuilder operator()(const Scale2& o) const {
     return buildCall(vectorBrackets, scaleBuilder, {bf(o.factors.x), bf(o.factors.y)},
-                     {childOf(o.obj)})(res);
+                     {buildS2(o.obj)})(res);
   }
   TextBuilder operator()(const Rotate2& o) const {
     // A turn about z; a one-element vector would turn about x.
     return buildCall(vectorBrackets, rotateBuilder,
                      {TextBuilder("0"), TextBuilder("0"), bf(o.angle * kDegreesPerRadian)},
-                     {childOf(o.obj)})(res);
+                     {buildS2(o.obj)})(res);
   }
   TextBuilder operator()(const Outset2& o) const {
-    requireZero(o.d);
-    return buildCall(vectorBrackets, outsetBuilder, {}, {childOf(o.obj)})(res);
+    requireScadZero(o.d);
+    return buildCall(vectorBrackets, outsetBuilder, {}, {buildS2(o.obj)})(res);
   }
   TextBuilder operator()(const Shell2& o) const {
-    requireZero(o.w);
-    return buildCall(vectorBrackets, shellBuilder, {}, {childOf(o.obj)})(res);
+    requireScadZero(o.w);
+    return buildCall(vectorBrackets, shellBuilder, {}, {buildS2(o.obj)})(res);
   }
   TextBuilder operator()(const EmbedBoxedObj2&) const {
     throw Error("EmbedBoxedObj2 not implemented.");
   }
 
   TextBuilder boolean(const TextBuilder& name, R r, const std::vector<SymbolicObj2>& objs) const {
-    requireZero(r);
+    requireScadZero(r);
     return buildCall(vectorBrackets, name, {}, childrenOf(objs))(res);
   }
 };

@@ -13,22 +13,10 @@
 namespace sorvane {
 namespace {
 
-bool isZero(R x) { return x == 0.0; }
-
-[[noreturn]] void unsupported() { throw Error(kScadRoundnessMessage); }
-
-void requireZero(R x) {
-  if (!isZero(x)) unsupported();
-}
-
-ScadProducer childOf(const SymbolicObj3& obj) {
-  return [obj](R res) { return buildS3(obj)(res); };
-}
-
 std::vector<ScadProducer> childrenOf(const std::vector<SymbolicObj3>& objs) {
   std::vector<ScadProducer> out;
   out.reserve(objs.size());
-  for (const SymbolicObj3& o : objs) out.push_back(childOf(o));
+  for (const SymbolicObj3& o : objs) out.push_back(buildS3(o));
   return out;
 }
 
@@ -84,7 +72,7 @@ struct Scad3 {
   R res;
 
   TextBuilder operator()(const Rect3R& o) const {
-    requireZero(o.r);
+    requireScadZero(o.r);
     ScadProducer box =
         buildCall(vectorBrackets, cubeBuilder,
                   {bf(o.hi.x - o.lo.x), bf(o.hi.y - o.lo.y), bf(o.hi.z - o.lo.z)}, {});
@@ -100,7 +88,7 @@ struct Scad3 {
                      {})(res);
   }
   TextBuilder operator()(const Complement3& o) const {
-    return buildCall(vectorBrackets, complementBuilder, {}, {childOf(o.obj)})(res);
+    return buildCall(vectorBrackets, complementBuilder, {}, {buildS3(o.obj)})(res);
   }
   TextBuilder operator()(const UnionR3& o) const { return boolean(unionBuilder, o.r, o.objs); }
   TextBuilder operator()(const DifferenceR3& o) const {
@@ -111,11 +99,11 @@ struct Scad3 {
   }
   TextBuilder operator()(const Translate3& o) const {
     return buildCall(vectorBrackets, translateBuilder,
-                     {bf(o.offset.x), bf(o.offset.y), bf(o.offset.z)}, {childOf(o.obj)})(res);
+                     {bf(o.offset.x), bf(o.offset.y), bf(o.offset.z)}, {buildS3(o.obj)})(res);
   }
   TextBuilder operator()(const Scale3& o) const {
     return buildCall(vectorBrackets, scaleBuilder,
-                     {bf(o.factors.x), bf(o.factors.y), bf(o.factors.z)}, {childOf(o.obj)})(res);
+                     {bf(o.factors.x), bf(o.factors.y), bf(o.factors.z)}, {buildS3(o.obj)})(res);
   }
   TextBuilder operator()(const Rotate3& o) const {
     // The library turns by c about z first, then b about y, then a about x;
@@ -125,7 +113,7 @@ struct Scad3 {
     R db = o.angles.y * kDegreesPerRadian;
     R dc = o.angles.z * kDegreesPerRadian;
     ScadProducer aboutZ =
-        buildCall(vectorBrackets, rotateBuilder, {zero(), zero(), bf(dc)}, {childOf(o.obj)});
+        buildCall(vectorBrackets, rotateBuilder, {zero(), zero(), bf(dc)}, {buildS3(o.obj)});
     ScadProducer aboutY =
         buildCall(vectorBrackets, rotateBuilder, {zero(), bf(db), zero()}, {std::move(aboutZ)});
     return buildCall(vectorBrackets, rotateBuilder, {bf(da), zero(), zero()},
@@ -133,28 +121,28 @@ struct Scad3 {
   }
   TextBuilder operator()(const Rotate3V&) const { throw Error("Rotate3V not implemented."); }
   TextBuilder operator()(const Outset3& o) const {
-    requireZero(o.d);
-    return buildCall(vectorBrackets, outsetBuilder, {}, {childOf(o.obj)})(res);
+    requireScadZero(o.d);
+    return buildCall(vectorBrackets, outsetBuilder, {}, {buildS3(o.obj)})(res);
   }
   TextBuilder operator()(const Shell3& o) const {
-    requireZero(o.w);
-    return buildCall(vectorBrackets, shellBuilder, {}, {childOf(o.obj)})(res);
+    requireScadZero(o.w);
+    return buildCall(vectorBrackets, shellBuilder, {}, {buildS3(o.obj)})(res);
   }
-  TextBuilder operator()(const EmbedBoxedObj3&) const { unsupported(); }
+  TextBuilder operator()(const EmbedBoxedObj3&) const { scadUnsupported(); }
   TextBuilder operator()(const ExtrudeR& o) const {
-    requireZero(o.r);
+    requireScadZero(o.r);
     return buildCall(emptyBrackets, linearExtrudeBuilder, {TextBuilder("height = ") + bf(o.h)},
                      {buildS2(o.profile)})(res);
   }
   TextBuilder operator()(const ExtrudeRotateR& o) const {
-    requireZero(o.r);
+    requireScadZero(o.r);
     return buildCall(emptyBrackets, linearExtrudeBuilder,
                      {TextBuilder("height = ") + bf(o.h), TextBuilder("twist = ") + bf(o.twist)},
                      {buildS2(o.profile)})(res);
   }
   TextBuilder operator()(const ExtrudeRM& o) const {
-    if (!o.twist || o.scale || o.translate || o.height.index() != 0) unsupported();
-    requireZero(o.r);
+    if (!o.twist || o.scale || o.translate || o.height.index() != 0) scadUnsupported();
+    requireScadZero(o.r);
     std::vector<R> z = sliceBoundaries(res, std::get<0>(o.height));
     std::vector<ScadProducer> slices;
     slices.reserve(z.empty() ? 0 : z.size() - 1);
@@ -162,11 +150,11 @@ struct Scad3 {
       slices.push_back(slice(*o.twist, o.profile, z[i - 1], z[i]));
     return buildCall(vectorBrackets, unionBuilder, {}, std::move(slices))(res);
   }
-  TextBuilder operator()(const RotateExtrude&) const { unsupported(); }
-  TextBuilder operator()(const ExtrudeOnEdgeOf&) const { unsupported(); }
+  TextBuilder operator()(const RotateExtrude&) const { scadUnsupported(); }
+  TextBuilder operator()(const ExtrudeOnEdgeOf&) const { scadUnsupported(); }
 
   TextBuilder boolean(const TextBuilder& name, R r, const std::vector<SymbolicObj3>& objs) const {
-    requireZero(r);
+    requireScadZero(r);
     return buildCall(vectorBrackets, name, {}, childrenOf(objs))(res);
   }
 };

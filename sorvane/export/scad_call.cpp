@@ -47,6 +47,12 @@ const TextBuilder cylinderBuilder("cylinder");
 const TextBuilder linearExtrudeBuilder("linear_extrude");
 const TextBuilder commaBuilder(",");
 
+void scadUnsupported() { throw Error(kScadRoundnessMessage); }
+
+void requireScadZero(R x) {
+  if (!(x == 0.0)) scadUnsupported();
+}
+
 TextBuilder buildArgs(const BracketPair& brackets, const std::vector<TextBuilder>& args) {
   if (args.empty()) return TextBuilder("()");
   TextBuilder t = character('(') + brackets.open + args.front();

@@ -68,4 +68,10 @@ inline constexpr int kMaxScadDepth = 2000;
 inline constexpr const char* kScadRoundnessMessage =
     "cannot provide roundness when exporting openscad; unsupported in target format.";
 
+// Throws kScadRoundnessMessage.
+[[noreturn]] void scadUnsupported();
+// A rounding radius, outset or shell width the text cannot carry must be zero: 0.0 and -0.0
+// pass, NaN does not.
+void requireScadZero(R x);
+
 }  // namespace sorvane
