@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -203,6 +204,43 @@ ImplPtr<P> makeList(R r, std::vector<ImplPtr<P>> ms, const char* emptySharp,
   if (sharp) return std::make_shared<const ListNode<P, kOp, false, kNegRest>>(r, std::move(ms));
   return std::make_shared<const ListNode<P, kOp, true, kNegRest>>(r, std::move(ms));
 }
+
+template <class P>
+ImplPtr<P> unionField(R r, std::vector<ImplPtr<P>> ms) {
+  return makeList<P, Combine::kMin, false>(r, std::move(ms), "minimum: empty list",
+                                           "rminimum: empty list");
+}
+template <class P>
+ImplPtr<P> differenceField(R r, std::vector<ImplPtr<P>> ms) {
+  return makeList<P, Combine::kMax, true>(r, std::move(ms), "difference: empty list",
+                                          "rmaximum: empty list");
+}
+template <class P>
+ImplPtr<P> intersectField(R r, std::vector<ImplPtr<P>> ms) {
+  return makeList<P, Combine::kMax, false>(r, std::move(ms), "maximum: empty list",
+                                           "rmaximum: empty list");
+}
+
+// Unary ops that leave the point as it is, alike in both dimensions.
+template <class P>
+struct ComplementOp {
+  P point(P p) const { return p; }
+  R value(R f, P) const { return -f; }
+};
+
+template <class P>
+struct OutsetOp {
+  R d;
+  P point(P p) const { return p; }
+  R value(R f, P) const { return f - d; }
+};
+
+template <class P>
+struct ShellOp {
+  R half;
+  P point(P p) const { return p; }
+  R value(R f, P) const { return std::fabs(f) - half; }
+};
 
 // Shares the fields of shared subtrees within one build and bounds the depth.
 struct BuildContext {

@@ -24,11 +24,6 @@ struct CircleOp {
   R operator()(R2 p) const { return std::sqrt(p.x * p.x + p.y * p.y) - r; }
 };
 
-struct ComplementOp {
-  R2 point(R2 p) const { return p; }
-  R value(R f, R2) const { return -f; }
-};
-
 struct TranslateOp {
   R2 v;
   R2 point(R2 p) const { return {p.x - v.x, p.y - v.y}; }
@@ -46,18 +41,6 @@ struct RotateOp {
   R s, c;
   R2 point(R2 p) const { return {p.x * c + p.y * s, p.y * c - p.x * s}; }
   R value(R f, R2) const { return f; }
-};
-
-struct OutsetOp {
-  R d;
-  R2 point(R2 p) const { return p; }
-  R value(R f, R2) const { return f - d; }
-};
-
-struct ShellOp {
-  R half;
-  R2 point(R2 p) const { return p; }
-  R value(R f, R2) const { return std::fabs(f) - half; }
 };
 
 // Distance to the outline, negated inside. Inside is decided by the
@@ -119,19 +102,16 @@ struct Builder2 {
     return std::make_shared<const Polygon>(o.points);
   }
   ImplPtr<R2> operator()(const Complement2& o) const {
-    return unary(ComplementOp{}, buildField2(o.obj, ctx));
+    return unary(ComplementOp<R2>{}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const UnionR2& o) const {
-    return makeList<R2, Combine::kMin, false>(o.r, buildAll(o.objs, ctx), "minimum: empty list",
-                                              "rminimum: empty list");
+    return unionField<R2>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R2> operator()(const DifferenceR2& o) const {
-    return makeList<R2, Combine::kMax, true>(o.r, buildAll(o.objs, ctx), "difference: empty list",
-                                             "rmaximum: empty list");
+    return differenceField<R2>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R2> operator()(const IntersectR2& o) const {
-    return makeList<R2, Combine::kMax, false>(o.r, buildAll(o.objs, ctx), "maximum: empty list",
-                                              "rmaximum: empty list");
+    return intersectField<R2>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R2> operator()(const Translate2& o) const {
     return unary(TranslateOp{o.offset}, buildField2(o.obj, ctx));
@@ -144,10 +124,10 @@ struct Builder2 {
     return unary(RotateOp{std::sin(o.angle), std::cos(o.angle)}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const Outset2& o) const {
-    return unary(OutsetOp{o.d}, buildField2(o.obj, ctx));
+    return unary(OutsetOp<R2>{o.d}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const Shell2& o) const {
-    return unary(ShellOp{o.w / 2}, buildField2(o.obj, ctx));
+    return unary(ShellOp<R2>{o.w / 2}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const EmbedBoxedObj2& o) const {
     const Field2& g = o.boxed.first;

@@ -47,11 +47,6 @@ struct CylinderOp {
   }
 };
 
-struct ComplementOp {
-  R3 point(R3 p) const { return p; }
-  R value(R f, R3) const { return -f; }
-};
-
 struct TranslateOp {
   R3 v;
   R3 point(R3 p) const { return {p.x - v.x, p.y - v.y, p.z - v.z}; }
@@ -91,18 +86,6 @@ struct Rotate3VOp {
     return {x, y, z};
   }
   R value(R f, R3) const { return f; }
-};
-
-struct OutsetOp {
-  R d;
-  R3 point(R3 p) const { return p; }
-  R value(R f, R3) const { return f - d; }
-};
-
-struct ShellOp {
-  R half;
-  R3 point(R3 p) const { return p; }
-  R value(R f, R3) const { return std::fabs(f) - half; }
 };
 
 template <bool kRounded>
@@ -296,19 +279,16 @@ struct Builder3 {
     return leaf(CylinderOp{(o.r2 - o.r1) / o.h, o.r1, std::cos(theta), o.h / 2});
   }
   ImplPtr<R3> operator()(const Complement3& o) const {
-    return unary(ComplementOp{}, buildField3(o.obj, ctx));
+    return unary(ComplementOp<R3>{}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const UnionR3& o) const {
-    return makeList<R3, Combine::kMin, false>(o.r, buildAll(o.objs, ctx), "minimum: empty list",
-                                              "rminimum: empty list");
+    return unionField<R3>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R3> operator()(const DifferenceR3& o) const {
-    return makeList<R3, Combine::kMax, true>(o.r, buildAll(o.objs, ctx), "difference: empty list",
-                                             "rmaximum: empty list");
+    return differenceField<R3>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R3> operator()(const IntersectR3& o) const {
-    return makeList<R3, Combine::kMax, false>(o.r, buildAll(o.objs, ctx), "maximum: empty list",
-                                              "rmaximum: empty list");
+    return intersectField<R3>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R3> operator()(const Translate3& o) const {
     return unary(TranslateOp{o.offset}, buildField3(o.obj, ctx));
@@ -330,10 +310,10 @@ struct Builder3 {
     return unary(Rotate3VOp{c, std::sin(o.angle), 1 - c, n}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const Outset3& o) const {
-    return unary(OutsetOp{o.d}, buildField3(o.obj, ctx));
+    return unary(OutsetOp<R3>{o.d}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const Shell3& o) const {
-    return unary(ShellOp{o.w / 2}, buildField3(o.obj, ctx));
+    return unary(ShellOp<R3>{o.w / 2}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const EmbedBoxedObj3& o) const {
     const Field3& g = o.boxed.first;
