@@ -64,6 +64,14 @@ Parser<StatementI> numbered(Parser<T> body) {
   });
 }
 
+// A name and the expression given to it, as a call argument or a module parameter.
+template <class T>
+Parser<T> named(Parser<Expr> value) {
+  return seq2(variableSymb(), std::move(value), [](std::string&& n, Expr&& e) {
+    return T{std::move(n), std::move(e)};
+  });
+}
+
 std::vector<Pattern> names(std::vector<std::string>&& ns) {
   std::vector<Pattern> out;
   for (auto& n : ns) out.push_back(Name{std::move(n)});
@@ -133,21 +141,15 @@ class Grammar {
     };
 
     // Module calls.
-    const Parser<CallArg> named =
-        seq2(variableSymb(), then(gs(U" = "), expr0()), [](std::string&& n, Expr&& e) {
-          return CallArg{std::move(n), std::move(e)};
-        });
-    const Parser<CallArg> functionArg =
-        seq2(variableSymb(), lambdaAfter(nameList), [](std::string&& n, Expr&& e) {
-          return CallArg{std::move(n), std::move(e)};
-        });
+    const Parser<CallArg> namedArg = named<CallArg>(then(gs(U" = "), expr0()));
+    const Parser<CallArg> functionArg = named<CallArg>(lambdaAfter(nameList));
     const Parser<CallArg> positional = fmap(
         [](Expr&& e) {
           return CallArg{std::nullopt, std::move(e)};
         },
         expr0());
     const Parser<std::vector<CallArg>> callArguments =
-        thenSkip(sepBy(orTry(named, orTry(functionArg, positional)), tryComma), gs(U" ) "));
+        thenSkip(sepBy(orTry(namedArg, orTry(functionArg, positional)), tryComma), gs(U" ) "));
     const Parser<std::vector<StatementI>> children =
         orTry(suiteP, fmap([](std::monostate&&) { return std::vector<StatementI>{}; }, gs(U" ; ")));
     const Parser<StatementI> moduleCall = numbered(seq2(
@@ -162,14 +164,8 @@ class Grammar {
 
     // Module declarations. A parameter f(x) = e defaults to the function of
     // x, as the same text does among call arguments.
-    const Parser<ModuleParam> defaulted =
-        seq2(variableSymb(), then(gs(U" = "), expr0()), [](std::string&& n, Expr&& e) {
-          return ModuleParam{std::move(n), std::move(e)};
-        });
-    const Parser<ModuleParam> functionParam =
-        seq2(variableSymb(), lambdaAfter(nameList), [](std::string&& n, Expr&& e) {
-          return ModuleParam{std::move(n), std::move(e)};
-        });
+    const Parser<ModuleParam> defaulted = named<ModuleParam>(then(gs(U" = "), expr0()));
+    const Parser<ModuleParam> functionParam = named<ModuleParam>(lambdaAfter(nameList));
     const Parser<ModuleParam> plain = fmap(
         [](std::string&& n) {
           return ModuleParam{std::move(n), std::nullopt};
