@@ -143,6 +143,38 @@ TEST(SymbolicGetMesh, FarMembersAreMeshedAloneFirst) {
   EXPECT_TRUE(sameMesh(mpq, getMesh(grown.first, grown.second, res, f)));
 }
 
+// A twisted star: where the field's slope changes fast, a gradient step must not throw a
+// corner out of the grid.
+TEST(SymbolicGetMesh, TwistedStarHasNoSpikes) {
+  std::vector<R2> pts;
+  for (int i = 0; i < 24; ++i) {
+    R a = M_PI * i / 12, r = i % 2 == 0 ? 30 : 18;
+    pts.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  SymbolicObj3 obj = make3(ExtrudeRM{0, FnRR([](R z) { return (z / 90) * 120; }), std::nullopt,
+                                     std::nullopt, make2(PolygonR{0, pts}),
+                                     Either<R, FnR2R>(std::in_place_index<0>, 90.0)});
+  Field3 f = getSorvane3(obj);
+  auto [g, grown] = rebound3(f, getBox3(obj).first, getBox3(obj).second);
+  for (R res : {2.8125, 2.5}) {
+    SCOPED_TRACE(res);
+    TriangleMesh m = symbolicGetMesh(res, obj);
+    ASSERT_FALSE(m.empty());
+    std::size_t outside = 0;
+    R worst = 0;
+    for (const auto& t : m)
+      for (R3 p : {t.a, t.b, t.c}) {
+        if (!(p.x >= grown.first.x && p.x <= grown.second.x && p.y >= grown.first.y &&
+              p.y <= grown.second.y && p.z >= grown.first.z && p.z <= grown.second.z))
+          ++outside;
+        R v = std::fabs(f(p));
+        if (!(v <= worst)) worst = v;
+      }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_LT(worst, res);
+  }
+}
+
 TEST(SymbolicGetMesh, ErrorsPassThrough) {
   EXPECT_THROW(symbolicGetMesh(0.1, make3(UnionR3{0, {}})), Error);
   EXPECT_THROW(symbolicGetMesh(0.1, make3(Complement3{ball(1)})), Error);

@@ -52,7 +52,14 @@ void detailTail(int n, R res, const F& f, R2 a, R2 b, R2* out, int& k) {
     R dY = -((gy * fm) / g2);
     R2 p1{m.x + dX, m.y + dY};
     R r = fm / (fm - f(p1));
-    moved = R2{m.x + dX * r, m.y + dY * r};
+    R mx = dX * r, my = dY * r;
+    // A ratio outside [0, 1] extrapolates past the trial point; where it is not finite, or
+    // throws the point further than either step may move it, the step is not taken.
+    if (!(r >= 0 && r <= 1) && !(std::sqrt(mx * mx + my * my) <= res * 3)) {
+      out[k++] = b;
+      return;
+    }
+    moved = R2{m.x + mx, m.y + my};
   }
   detailTail(n + 1, res, f, a, moved, out, k);
   detailTail(n + 1, res, f, moved, b, out, k);

@@ -81,6 +81,40 @@ TEST(Refine, DetailAtDepthTwoEvaluatesNothing) {
   EXPECT_EQ(n, 0);
 }
 
+// The gradient route on [(0,0), (1,0)] at res 1: the Newton probe sees no slope, the forward
+// differences give the gradient (1, 0.5), and the trial point (0.1, -0.2) takes `atTrial`.
+TEST(Refine, GradientStepMovesAtMostThreeResolutions) {
+  const R2 trial{0.1, -0.2};
+  auto near = [](R2 p, R2 q) { return std::fabs(p.x - q.x) < 1e-9 && std::fabs(p.y - q.y) < 1e-9; };
+  struct Case {
+    const char* name;
+    R atTrial;
+    Polyline want;
+  };
+  const R nan = std::nan("");
+  const Case cases[] = {
+      {"ratio 1/2 is kept", -0.5, {{0, 0}, {0.3, -0.1}, {1, 0}}},
+      {"ratio 2 moves 0.89 and is kept", 0.25, {{0, 0}, {-0.3, -0.4}, {1, 0}}},
+      {"ratio 10 would move 4.5", 0.45, {{0, 0}, {1, 0}}},
+      {"infinite ratio", 0.5, {{0, 0}, {1, 0}}},
+      {"ratio NaN", nan, {{0, 0}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    auto f = [&](R2 p) -> R {
+      if (near(p, {0.5, 0}) || near(p, {0.5, 0.25})) return 0.5;
+      if (near(p, {0.51, 0})) return 0.51;
+      if (near(p, {0.5, 0.01})) return 0.505;
+      if (near(p, trial)) return c.atTrial;
+      return 0;  // the halves are not refined further
+    };
+    Polyline got = refine(1.0, f, {{0, 0}, {1, 0}});
+    ASSERT_EQ(got.size(), c.want.size()) << c.name;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_TRUE(near(got[i], c.want[i])) << c.name << " point " << i << ": " << got[i].x
+                                           << ", " << got[i].y;
+  }
+}
+
 TEST(Simplify1, Table) {
   struct Case {
     Polyline in, want;
