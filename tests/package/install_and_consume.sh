@@ -23,7 +23,7 @@ if find "$prefix/include" -path '*/export/render/*' -o -path '*/deravuredur/pars
 fi
 
 echo "== find_package"
-"$cmake" -S "$consumer" -B "$tmp/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+"$cmake" -S "$consumer" -B "$tmp/cmake" -G Ninja -DCMAKE_BUILD_TYPE= \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" > "$tmp/configure.log"
 "$cmake" --build "$tmp/cmake" -j 4 > "$tmp/build.log" || { cat "$tmp/build.log"; exit 1; }
 "$tmp/cmake/consumer" "$tmp"
@@ -38,11 +38,11 @@ case " $flags " in
   *) echo "pkg-config flags lack -ffp-contract=off: $flags" >&2; exit 1 ;;
 esac
 # shellcheck disable=SC2086
-"$cxx" -std=c++20 -O2 "$consumer/main.cpp" -o "$tmp/consumer_pc" $flags
+"$cxx" -std=c++20 "$consumer/main.cpp" -o "$tmp/consumer_pc" $flags
 "$tmp/consumer_pc" "$tmp"
 
 echo "== add_subdirectory"
-"$cmake" -S "$consumer" -B "$tmp/sub" -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
+"$cmake" -S "$consumer" -B "$tmp/sub" -G Ninja --no-warn-unused-cli -DCMAKE_BUILD_TYPE= \
   -DCMAKE_CXX_COMPILER="$cxx" -DSORVANE_SOURCE="$source" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   > "$tmp/sub.log" || { cat "$tmp/sub.log"; exit 1; }
