@@ -9,7 +9,8 @@
 
 #include "sorvane/deravuredur/default.hpp"
 #include "sorvane/deravuredur/eval/statement.hpp"
-#include "sorvane/deravuredur/parser/statements.hpp"
+#include "sorvane/deravuredur/parser/program.hpp"
+#include "sorvane/deravuredur/run_script.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
 
 namespace sorvane {
@@ -40,7 +41,18 @@ ScriptResult runScript(const std::vector<StatementI>& statements, const VarLooku
   return result;
 }
 
-ScriptResult ScriptRun::operator()() const { return runScript(*statements_, defaultObjects()); }
+struct ScriptRun::Program {
+  std::vector<StatementI> statements;
+};
+
+ScriptRun::ScriptRun(std::vector<StatementI> statements)
+    : program_(std::make_shared<const Program>(Program{std::move(statements)})) {}
+
+const std::vector<StatementI>& ScriptRun::statements() const { return program_->statements; }
+
+ScriptResult ScriptRun::operator()() const {
+  return runScript(program_->statements, defaultObjects());
+}
 
 std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script) {
   auto parsed = parseProgram(script);

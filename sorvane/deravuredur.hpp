@@ -10,8 +10,7 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/deravuredur/definitions.hpp"
-#include "sorvane/deravuredur/parser/facility.hpp"
-#include "sorvane/deravuredur/util/state.hpp"
+#include "sorvane/deravuredur/parse_error.hpp"
 
 namespace sorvane {
 
@@ -23,22 +22,19 @@ struct ScriptResult {
   std::vector<SymbolicObj3> objs3;
 };
 
-// Runs parsed statements from the initial map `initial`, with the process's working directory
-// as the current directory. echo lines and diagnostics go to standard output. Throws Error when
-// the working directory cannot be read or the run ends in failure; lines already written stay.
-ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial);
-
 // A parsed script, ready to run. Each call runs it afresh from the initial name table (reading
 // the working directory again) and yields its result; throws Error when the run ends in failure.
+// Copies share the statements.
 class ScriptRun {
  public:
-  explicit ScriptRun(std::vector<StatementI> statements)
-      : statements_(std::make_shared<const std::vector<StatementI>>(std::move(statements))) {}
+  explicit ScriptRun(std::vector<StatementI> statements);
   ScriptResult operator()() const;
-  const std::vector<StatementI>& statements() const { return *statements_; }
+  const std::vector<StatementI>& statements() const;
 
  private:
-  std::shared_ptr<const std::vector<StatementI>> statements_;
+  // Defined with the interpreter, so that callers need none of its headers.
+  struct Program;
+  std::shared_ptr<const Program> program_;
 };
 
 // Parses a whole script: the parse error as the parser gave it, or the run. Nothing is printed,

@@ -13,6 +13,7 @@
 #include "sorvane/deravuredur/default.hpp"
 #include "sorvane/deravuredur/eval/statement.hpp"
 #include "sorvane/deravuredur/parser/statements.hpp"
+#include "sorvane/deravuredur/run_script.hpp"
 #include "sorvane/deravuredur/util/arg_parser.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
 

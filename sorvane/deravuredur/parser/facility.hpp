@@ -18,21 +18,9 @@
 #include <vector>
 
 #include "sorvane/deravuredur/definitions.hpp"
+#include "sorvane/deravuredur/parse_error.hpp"
 
 namespace sorvane {
-
-// A failed parse: where, what was found, what would have been accepted.
-struct ParseError {
-  std::string sourceName;
-  int line = 1;
-  int column = 1;
-  std::vector<std::string> unexpected;  // "\"x\"" for a character, or "end of input"
-  std::vector<std::string> expected;    // labels, and characters or strings in quotes
-  std::vector<std::string> messages;
-  // One line: "(line 1, column 3): unexpected "2"; expecting "(" or " suite"".
-  std::string text() const;
-};
-
 namespace parser {
 
 // A position: code point offset, then line and column, both from 1.

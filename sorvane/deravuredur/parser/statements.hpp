@@ -6,13 +6,9 @@
 #include <vector>
 
 #include "sorvane/deravuredur/parser/facility.hpp"
+#include "sorvane/deravuredur/parser/program.hpp"
 
 namespace sorvane {
-
-// The statements of a whole script in source order, or the parse error.
-// A script without any statement is a parse error.
-std::variant<ParseError, std::vector<StatementI>> parseProgram(std::string_view script);
-
 namespace parser {
 
 // One or more statements, then the end of the input.

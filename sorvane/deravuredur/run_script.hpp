@@ -1,0 +1,17 @@
+// Running parsed statements from a chosen name table, for the script entry and its tests.
+#pragma once
+
+#include <vector>
+
+#include "sorvane/deravuredur.hpp"
+#include "sorvane/deravuredur/definitions.hpp"
+#include "sorvane/deravuredur/util/state.hpp"
+
+namespace sorvane {
+
+// Runs parsed statements from the initial map `initial`, with the process's working directory
+// as the current directory. echo lines and diagnostics go to standard output. Throws Error when
+// the working directory cannot be read or the run ends in failure; lines already written stay.
+ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial);
+
+}  // namespace sorvane
