@@ -6,7 +6,7 @@
 #include <sorvane/export/gcode.hpp>
 #include <sorvane/export/marching_squares.hpp>
 #include <sorvane/export/mesh_util.hpp>
-#include <sorvane/export/number_styles.hpp>
+#include <sorvane/number_styles.hpp>
 #include <sorvane/export/picture_writers.hpp>
 #include <sorvane/export/png.hpp>
 #include <sorvane/export/render/get_loops.hpp>

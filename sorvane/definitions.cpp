@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "sorvane/deravuredur/utf8.hpp"
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <numeric>
 
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 #include "sorvane/export/text_builder.hpp"
 
 namespace sorvane {

@@ -1,7 +1,7 @@
 // Text forms of the ray-tracer records.
 #include <cmath>
 
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 #include "sorvane/export/raytrace.hpp"
 
 namespace sorvane {

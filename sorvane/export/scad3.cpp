@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sorvane/export/export.hpp"
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 #include "sorvane/export/scad2.hpp"
 
 namespace sorvane {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 #include "sorvane/export/text_builder.hpp"
 
 namespace sorvane {
