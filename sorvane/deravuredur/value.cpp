@@ -1,5 +1,5 @@
 // Script values (OVal): construction, text form and equality.
-#include "sorvane/deravuredur/definitions.hpp"
+#include "sorvane/deravuredur/value.hpp"
 
 #include <utility>
 
