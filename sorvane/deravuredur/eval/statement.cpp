@@ -197,7 +197,7 @@ void runModuleCall(int line, const ModuleCall& c, InterpreterState& state) {
     return;
   }
   OVal f = *callee;
-  std::size_t kind = kindOf(f);
+  const OKind kind = kindOf(f);
   if (const OModule* m = f.as<OModule>()) {
     MatchResult<ModuleAction> r = argMap(args, m->fn(childVals));
     if (!r.result) return;
@@ -213,11 +213,11 @@ void runModuleCall(int line, const ModuleCall& c, InterpreterState& state) {
     state.pushVals(produced);
     return;
   }
-  if (kind == 1) {
+  if (kind == OKind::Error) {
     errorC(line, f.as<OError>()->messages.front());
     return;
   }
-  if (kind == 4) {
+  if (kind == OKind::List) {
     if (std::optional<std::string> m = getErrors(f)) {
       errorC(line, *m);
       return;
