@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "sorvane/deravuredur/primitives.hpp"
+#include "sorvane/deravuredur/modules/helpers.hpp"
 #include "test_util.hpp"
 
 namespace sorvane::testing {
