@@ -6,7 +6,6 @@
 #include <sorvane/export/gcode.hpp>
 #include <sorvane/export/marching_squares.hpp>
 #include <sorvane/export/mesh_util.hpp>
-#include <sorvane/number_styles.hpp>
 #include <sorvane/export/picture_writers.hpp>
 #include <sorvane/export/png.hpp>
 #include <sorvane/export/render/get_loops.hpp>
@@ -29,6 +28,7 @@
 #include <sorvane/export/writers.hpp>
 #include <sorvane/export/writers_2d.hpp>
 #include <sorvane/math_util.hpp>
+#include <sorvane/number_styles.hpp>
 #include <sorvane/object_util/get_box.hpp>
 #include <sorvane/object_util/get_sorvane.hpp>
 #include <sorvane/pack.hpp>

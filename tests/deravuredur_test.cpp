@@ -264,8 +264,7 @@ TEST(RunOpenscad, FinalVariables) {
 // A failure held for later (the run ends only when the value is needed) can stay in the final
 // variables; a caller tells it apart by its kind and reads its message, and its text is plain.
 TEST(RunOpenscad, HeldFailuresInFinalVariables) {
-  Ran r = runText(
-      "x = 5 % 0; y = [1, x]; z = x * 2 + 1; s = \"abc\"[-1]; n = len(s); k = 7;");
+  Ran r = runText("x = 5 % 0; y = [1, x]; z = x * 2 + 1; s = \"abc\"[-1]; n = len(s); k = 7;");
   ASSERT_EQ(r.failure, "");
   EXPECT_EQ(r.out, "");
   const auto& vars = r.result->vars;
@@ -273,8 +272,8 @@ TEST(RunOpenscad, HeldFailuresInFinalVariables) {
     const char* name;
     const char* message;
   };
-  for (const Held& h : {Held{"x", "divide by zero"}, Held{"z", "divide by zero"},
-                        Held{"s", "negative index"}}) {
+  for (const Held& h :
+       {Held{"x", "divide by zero"}, Held{"z", "divide by zero"}, Held{"s", "negative index"}}) {
     const OVal& v = vars.at(h.name);
     EXPECT_EQ(v.kind(), OKind::Pending) << h.name;
     ASSERT_NE(v.as<OPending>(), nullptr) << h.name;

@@ -123,12 +123,12 @@ class OVal {
   std::shared_ptr<const OValNode> node_;
 };
 
-struct OValNode
-    : std::variant<OUndefined, OError, OBool, ONum, OList, OString, OFunc, OModule, OObj3, OObj2,
-                   OPending> {
+struct OValNode : std::variant<OUndefined, OError, OBool, ONum, OList, OString, OFunc, OModule,
+                               OObj3, OObj2, OPending> {
   using variant::variant;
 };
-static_assert(std::variant_size_v<OValNode::variant> == static_cast<std::size_t>(OKind::Pending) + 1);
+static_assert(std::variant_size_v<OValNode::variant> ==
+              static_cast<std::size_t>(OKind::Pending) + 1);
 
 inline std::size_t OVal::index() const { return node_->index(); }
 template <class Alt>

@@ -166,16 +166,16 @@ void runNewModule(const NewModule& n, InterpreterState& state) {
   std::shared_ptr<const ScriptModule> captured = std::move(mod);
   // The grammar depends on the parameters alone, so one serves every call; its
   // nodes past each argument are built as a call supplies the values.
-  ArgParser<ModuleAction> grammar = sorvane::bind(
-      userModuleArgParser(captured->params),
-      [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
-        return pure(ModuleAction([captured, pairs] {
-          InterpreterState s(captured->map, captured->dir);
-          for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
-          runStatements(captured->body, s);
-          return s.getVals();
-        }));
-      });
+  ArgParser<ModuleAction> grammar =
+      sorvane::bind(userModuleArgParser(captured->params),
+                    [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
+                      return pure(ModuleAction([captured, pairs] {
+                        InterpreterState s(captured->map, captured->dir);
+                        for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
+                        runStatements(captured->body, s);
+                        return s.getVals();
+                      }));
+                    });
   OVal module = oModule([grammar](const std::vector<OVal>&) { return grammar; });
   // Bound like the assignment of a literal: a name pattern always matches.
   state.bind(n.name, std::move(module));

@@ -5,9 +5,7 @@
 
 namespace sorvane {
 
-OVal oPending(std::string message, PendingKind kind) {
-  return OPending{std::move(message), kind};
-}
+OVal oPending(std::string message, PendingKind kind) { return OPending{std::move(message), kind}; }
 
 std::optional<PendingFailure> pendingOf(const OVal& v) {
   if (const OPending* p = v.as<OPending>()) return *p;
