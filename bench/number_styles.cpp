@@ -1,5 +1,5 @@
 // Formatting random coordinates with bf against std::to_chars.
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 namespace {
@@ -96,12 +96,18 @@ struct Alt {
   Alt& triple(R3 p) { return sep(), appendTriple(out, p), *this; }
   Alt& points(const std::vector<R2>& ps) { return sep(), appendPoints(out, ps), *this; }
   template <class Obj>
-  Alt& list(const std::vector<Obj>& os) { return sep(), appendObjList(out, os), *this; }
+  Alt& list(const std::vector<Obj>& os) {
+    return sep(), appendObjList(out, os), *this;
+  }
   template <class Obj>
-  Alt& obj(const Obj& o) { return sep(), appendShow(out, kFieldPrec, o), *this; }
+  Alt& obj(const Obj& o) {
+    return sep(), appendShow(out, kFieldPrec, o), *this;
+  }
   Alt& raw(const std::string& s) { return sep(), out += s, *this; }
   template <class F>
-  Alt& with(F f) { return sep(), f(), *this; }
+  Alt& with(F f) {
+    return sep(), f(), *this;
+  }
 
  private:
   bool first = true;

@@ -262,6 +262,35 @@ TEST(RunOpenscad, FinalVariables) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1.0\n1.0\n");
 }
 
+// A failure held for later (the run ends only when the value is needed) can stay in the final
+// variables; a caller tells it apart by its kind and reads its message, and its text is plain.
+TEST(RunOpenscad, HeldFailuresInFinalVariables) {
+  Ran r = runText("x = 5 % 0; y = [1, x]; z = x * 2 + 1; s = \"abc\"[-1]; n = len(s); k = 7;");
+  ASSERT_EQ(r.failure, "");
+  EXPECT_EQ(r.out, "");
+  const auto& vars = r.result->vars;
+  struct Held {
+    const char* name;
+    const char* message;
+  };
+  for (const Held& h :
+       {Held{"x", "divide by zero"}, Held{"z", "divide by zero"}, Held{"s", "negative index"}}) {
+    const OVal& v = vars.at(h.name);
+    EXPECT_EQ(v.kind(), OKind::Pending) << h.name;
+    ASSERT_NE(v.as<OPending>(), nullptr) << h.name;
+    EXPECT_EQ(v.as<OPending>()->message, h.message) << h.name;
+    EXPECT_EQ(v.as<OError>(), nullptr) << h.name;
+    EXPECT_EQ(show(v), std::string("<pending failure: ") + h.message + ">") << h.name;
+  }
+  EXPECT_EQ(vars.at("y").kind(), OKind::List);
+  EXPECT_EQ(show(vars.at("y")), "[1.0,<pending failure: divide by zero>]");
+  EXPECT_EQ(show(vars.at("n")), "1.0");
+  EXPECT_EQ(vars.at("k").kind(), OKind::Number);
+  for (const auto& [name, v] : vars) {
+    for (char c : show(v)) EXPECT_GE(static_cast<unsigned char>(c), 32) << name;
+  }
+}
+
 // A temporary directory that is the working directory while it lives.
 class ScratchDir {
  public:

@@ -135,7 +135,8 @@ auto bind(const ArgParser<A>& p, G g) -> std::invoke_result_t<const G&, const A&
           return APFailIf<B>{n.condition, n.message,
                              Lazy<PB>([r = n.next, gs] { return sorvane::bind(r.get(), *gs); })};
         } else if constexpr (std::is_same_v<N, APExample<A>>) {
-          return APExample<B>{n.script, Lazy<PB>([r = n.next, gs] { return sorvane::bind(r.get(), *gs); })};
+          return APExample<B>{n.script,
+                              Lazy<PB>([r = n.next, gs] { return sorvane::bind(r.get(), *gs); })};
         } else if constexpr (std::is_same_v<N, APTest<A>>) {
           return APTest<B>{n.script, n.invariants,
                            Lazy<PB>([r = n.next, gs] { return sorvane::bind(r.get(), *gs); })};
@@ -160,13 +161,15 @@ template <class F, class A>
 auto fmap(F f, const ArgParser<A>& p)
     -> ArgParser<std::decay_t<std::invoke_result_t<F&, const A&>>> {
   using B = std::decay_t<std::invoke_result_t<F&, const A&>>;
-  return sorvane::bind(p, [f = std::move(f)](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
+  return sorvane::bind(
+      p, [f = std::move(f)](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
 }
 
 // <$: p's nodes with x as the result.
 template <class X, class A>
 ArgParser<X> replaceResult(X x, const ArgParser<A>& p) {
-  return sorvane::bind(p, [x = std::move(x)](const A&) { return ArgParser<X>(APTerminator<X>{x}); });
+  return sorvane::bind(p,
+                       [x = std::move(x)](const A&) { return ArgParser<X>(APTerminator<X>{x}); });
 }
 
 // <*>: the nodes of pf, then those of px; the function applied to the value.

@@ -57,6 +57,37 @@ struct OObj2 {
   SymbolicObj2 obj;
 };
 
+// What a held failure's value is known to be before its content is needed: a
+// Number whose digits are unknown, a one-character String whose character is
+// unknown, or nothing known.
+enum class PendingKind { Unknown, Number, String };
+
+// A failure held for later. Values are computed eagerly, but a failure that
+// ends the run ("%" by zero, a negative index) only ends it when the value is
+// needed; until then it travels as this value. Scripts never see it: anything
+// that needs the value ends the run with `message`. A caller of a run may find
+// it in the final variables (kind() == OKind::Pending) and read the message.
+struct OPending {
+  std::string message;
+  PendingKind kind = PendingKind::Unknown;
+};
+
+// The kinds of values, in the order of OVal's alternatives. Pending is no kind
+// of the script language: it comes after the ten that scripts can tell apart.
+enum class OKind : std::size_t {
+  Undefined,
+  Error,
+  Bool,
+  Number,
+  List,
+  String,
+  Function,
+  Module,
+  Obj3,
+  Obj2,
+  Pending,
+};
+
 struct OValNode;
 
 // A cheap handle to an immutable value; copies share the node. Deep lists
@@ -74,6 +105,7 @@ class OVal {
   OVal(OModule a);   // NOLINT
   OVal(OObj3 a);     // NOLINT
   OVal(OObj2 a);     // NOLINT
+  OVal(OPending a);  // NOLINT
   OVal(const OVal&) = default;
   OVal(OVal&&) noexcept = default;
   OVal& operator=(const OVal&) = default;
@@ -82,6 +114,7 @@ class OVal {
 
   // The kind index, in the alternatives' order.
   std::size_t index() const;
+  OKind kind() const { return static_cast<OKind>(index()); }
   const OValNode& node() const { return *node_; }
   template <class Alt>
   const Alt* as() const;
@@ -90,10 +123,12 @@ class OVal {
   std::shared_ptr<const OValNode> node_;
 };
 
-struct OValNode
-    : std::variant<OUndefined, OError, OBool, ONum, OList, OString, OFunc, OModule, OObj3, OObj2> {
+struct OValNode : std::variant<OUndefined, OError, OBool, ONum, OList, OString, OFunc, OModule,
+                               OObj3, OObj2, OPending> {
   using variant::variant;
 };
+static_assert(std::variant_size_v<OValNode::variant> ==
+              static_cast<std::size_t>(OKind::Pending) + 1);
 
 inline std::size_t OVal::index() const { return node_->index(); }
 template <class Alt>
@@ -120,12 +155,13 @@ OVal oModule(OModuleFn fn);
 OVal oObj3(SymbolicObj3 obj);
 OVal oObj2(SymbolicObj2 obj);
 
-// Equality: only booleans, numbers, strings and lists compare by value; a
-// list pair is equal when the shorter matches the start of the longer.
+// Equality: only booleans, numbers, strings and lists compare by value; lists
+// of different lengths are unequal.
 bool operator==(const OVal& a, const OVal& b);
 inline bool operator!=(const OVal& a, const OVal& b) { return !(a == b); }
 
-// Text forms. A value is never put in parentheses: `prec` is ignored.
+// Text forms. A value is never put in parentheses: `prec` is ignored. A held
+// failure shows as "<pending failure: " message ">".
 void appendShow(std::string& out, const OVal& v);
 std::string show(const OVal& v);
 std::string showsPrec(int prec, const OVal& v, std::string rest = {});

@@ -6,8 +6,8 @@
 #include <memory>
 #include <numeric>
 
-#include "sorvane/export/number_styles.hpp"
 #include "sorvane/export/text_builder.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sorvane/export/number_styles.hpp"
 #include "sorvane/export/text_builder.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 namespace {

@@ -1,8 +1,8 @@
 // Text forms of the ray-tracer records.
 #include <cmath>
 
-#include "sorvane/export/number_styles.hpp"
 #include "sorvane/export/raytrace.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 

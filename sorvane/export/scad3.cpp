@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "sorvane/export/export.hpp"
-#include "sorvane/export/number_styles.hpp"
 #include "sorvane/export/scad2.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 namespace {

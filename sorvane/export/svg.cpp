@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
-#include "sorvane/export/number_styles.hpp"
 #include "sorvane/export/svg_markup.hpp"
 #include "sorvane/export/text_builder.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 namespace {

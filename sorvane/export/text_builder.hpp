@@ -14,7 +14,7 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/export/chunked_text.hpp"
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 

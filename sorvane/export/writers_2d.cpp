@@ -2,8 +2,8 @@
 #include "sorvane/export/writers_2d.hpp"
 
 #include "sorvane/export/gcode.hpp"
-#include "sorvane/export/symbolic_obj2.hpp"
 #include "sorvane/export/svg.hpp"
+#include "sorvane/export/symbolic_obj2.hpp"
 
 namespace sorvane {
 

@@ -151,9 +151,9 @@ TEST(SymbolicGetMesh, TwistedStarHasNoSpikes) {
     R a = M_PI * i / 12, r = i % 2 == 0 ? 30 : 18;
     pts.push_back({r * std::cos(a), r * std::sin(a)});
   }
-  SymbolicObj3 obj = make3(ExtrudeRM{0, FnRR([](R z) { return (z / 90) * 120; }), std::nullopt,
-                                     std::nullopt, make2(PolygonR{0, pts}),
-                                     Either<R, FnR2R>(std::in_place_index<0>, 90.0)});
+  SymbolicObj3 obj =
+      make3(ExtrudeRM{0, FnRR([](R z) { return (z / 90) * 120; }), std::nullopt, std::nullopt,
+                      make2(PolygonR{0, pts}), Either<R, FnR2R>(std::in_place_index<0>, 90.0)});
   Field3 f = getSorvane3(obj);
   auto [g, grown] = rebound3(f, getBox3(obj).first, getBox3(obj).second);
   for (R res : {2.8125, 2.5}) {

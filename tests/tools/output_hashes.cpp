@@ -204,7 +204,8 @@ class Trees {
     switch (k) {
       case 0: {
         R3 lo{u(-1.5, 0), u(-1.5, 0), u(-1.5, 0)};
-        return make3(Rect3R{radius() / 2, lo, {lo.x + u(0.3, 2), lo.y + u(0.3, 2), lo.z + u(0.3, 2)}});
+        return make3(
+            Rect3R{radius() / 2, lo, {lo.x + u(0.3, 2), lo.y + u(0.3, 2), lo.z + u(0.3, 2)}});
       }
       case 1:
         return make3(Sphere{u(0.2, 1.5)});
@@ -233,13 +234,14 @@ class Trees {
       case 13: {
         R tw = u(-90, 90);
         return make3(ExtrudeRM{0, FnRR([tw](R z) { return tw * z; }), std::nullopt, std::nullopt,
-                               obj2(depth - 1), Either<R, FnR2R>(std::in_place_index<0>, u(0.5, 2))});
+                               obj2(depth - 1),
+                               Either<R, FnR2R>(std::in_place_index<0>, u(0.5, 2))});
       }
       case 14:
-        return make3(RotateExtrude{
-            u(90, 360), std::nullopt, Either<R2, FnRR2>(std::in_place_index<0>, R2{0, 0}),
-            Either<R, FnRR>(std::in_place_index<0>, 0.0),
-            make2(Translate2{{u(1.2, 2), 0}, make2(Circle{u(0.2, 1)})})});
+        return make3(RotateExtrude{u(90, 360), std::nullopt,
+                                   Either<R2, FnRR2>(std::in_place_index<0>, R2{0, 0}),
+                                   Either<R, FnRR>(std::in_place_index<0>, 0.0),
+                                   make2(Translate2{{u(1.2, 2), 0}, make2(Circle{u(0.2, 1)})})});
       default:
         return make3(UnionR3{radius(), {obj3(depth - 1), obj3(depth - 1), obj3(depth - 1)}});
     }
@@ -307,15 +309,18 @@ int main(int argc, char** argv) {
   bool seq = false, big = false;
   int randomCount = 200;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--seq")) seq = true;
-    else if (!std::strcmp(argv[i], "--big")) big = true;
-    else if (!std::strcmp(argv[i], "--random") && i + 1 < argc) randomCount = std::atoi(argv[++i]);
+    if (!std::strcmp(argv[i], "--seq"))
+      seq = true;
+    else if (!std::strcmp(argv[i], "--big"))
+      big = true;
+    else if (!std::strcmp(argv[i], "--random") && i + 1 < argc)
+      randomCount = std::atoi(argv[++i]);
   }
   std::optional<SequentialScope> scope;
   if (seq) scope.emplace();
-  std::string dir = (std::filesystem::temp_directory_path() /
-                     ("sorvane-hashes-" + std::to_string(::getpid())))
-                        .string();
+  std::string dir =
+      (std::filesystem::temp_directory_path() / ("sorvane-hashes-" + std::to_string(::getpid())))
+          .string();
   std::filesystem::create_directories(dir);
 
   for (const Shape& s : catalogue())

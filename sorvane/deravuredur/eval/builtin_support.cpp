@@ -11,9 +11,8 @@
 namespace sorvane::builtins {
 
 std::optional<std::size_t> knownKind(const OVal& v) {
-  if (!v.as<OError>()) return v.index();
-  const std::optional<PendingFailure> p = pendingOf(v);
-  if (!p) return kErrorKind;
+  const OPending* p = v.as<OPending>();
+  if (!p) return v.index();
   switch (p->kind) {
     case PendingKind::Number:
       return kNumberKind;
@@ -28,7 +27,7 @@ std::optional<std::size_t> knownKind(const OVal& v) {
 namespace {
 
 [[noreturn]] void raiseIfPending(const OVal& v) {
-  if (const std::optional<PendingFailure> p = pendingOf(v)) raisePending(*p);
+  if (const OPending* p = v.as<OPending>()) raisePending(*p);
   throw Error("a built-in read a value of the wrong kind");
 }
 
@@ -45,8 +44,7 @@ bool boolIn(const OVal& v) {
 }
 
 bool isPendingString(const OVal& v) {
-  if (!v.as<OError>()) return false;
-  const std::optional<PendingFailure> p = pendingOf(v);
+  const OPending* p = v.as<OPending>();
   return p && p->kind == PendingKind::String;
 }
 

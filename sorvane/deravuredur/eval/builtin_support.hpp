@@ -13,14 +13,14 @@
 
 namespace sorvane::builtins {
 
-// Kind indices in the order of the value alternatives.
-inline constexpr std::size_t kUndefinedKind = 0;
-inline constexpr std::size_t kErrorKind = 1;
-inline constexpr std::size_t kBoolKind = 2;
-inline constexpr std::size_t kNumberKind = 3;
-inline constexpr std::size_t kListKind = 4;
-inline constexpr std::size_t kStringKind = 5;
-inline constexpr std::size_t kFuncKind = 6;
+// Kind indices of the value alternatives.
+inline constexpr std::size_t kUndefinedKind = static_cast<std::size_t>(OKind::Undefined);
+inline constexpr std::size_t kErrorKind = static_cast<std::size_t>(OKind::Error);
+inline constexpr std::size_t kBoolKind = static_cast<std::size_t>(OKind::Bool);
+inline constexpr std::size_t kNumberKind = static_cast<std::size_t>(OKind::Number);
+inline constexpr std::size_t kListKind = static_cast<std::size_t>(OKind::List);
+inline constexpr std::size_t kStringKind = static_cast<std::size_t>(OKind::String);
+inline constexpr std::size_t kFuncKind = static_cast<std::size_t>(OKind::Function);
 // An argument check that accepts every value unchanged.
 inline constexpr std::size_t kAnyKind = 100;
 

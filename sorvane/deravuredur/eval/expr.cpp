@@ -52,7 +52,7 @@ bool collectValues(const std::vector<Pattern>& ps, const std::vector<OVal>& item
       out.push_back(items[i]);
     } else if (p.as<Wild>()) {
     } else if (const ListP* l = p.as<ListP>()) {
-      if (kindOf(items[i]) != 4) return false;
+      if (kindOf(items[i]) != OKind::List) return false;
       if (!collectValues(l->items, items[i].as<OList>()->items, false, out)) return false;
     } else {
       return false;  // a name joined to a pattern never matches
@@ -176,7 +176,7 @@ OVal applyArguments(OVal f, std::vector<OVal> xs) {
     if (std::optional<PendingFailure> p = pendingOf(f); p && p->kind == PendingKind::Unknown) {
       return f;
     }
-    if (const OError* err = f.as<OError>(); err && !isPending(f)) {
+    if (const OError* err = f.as<OError>()) {
       return oError(err->messages.front());
     }
     if (f.as<OList>()) {
@@ -217,7 +217,7 @@ std::optional<VarLookup> matchPat(const Pattern& p, const OVal& v) {
   if (const Name* n = p.as<Name>()) return out.insert(n->name, v);
   if (p.as<Wild>()) return out;
   const ListP* l = p.as<ListP>();
-  if (!l || kindOf(v) != 4) return std::nullopt;
+  if (!l || kindOf(v) != OKind::List) return std::nullopt;
   std::optional<std::vector<OVal>> vals = matchPatternValues(l->items, v.as<OList>()->items);
   if (!vals) return std::nullopt;
   std::vector<std::string> names = patternNames(l->items);

@@ -166,16 +166,16 @@ void runNewModule(const NewModule& n, InterpreterState& state) {
   std::shared_ptr<const ScriptModule> captured = std::move(mod);
   // The grammar depends on the parameters alone, so one serves every call; its
   // nodes past each argument are built as a call supplies the values.
-  ArgParser<ModuleAction> grammar = sorvane::bind(
-      userModuleArgParser(captured->params),
-      [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
-        return pure(ModuleAction([captured, pairs] {
-          InterpreterState s(captured->map, captured->dir);
-          for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
-          runStatements(captured->body, s);
-          return s.getVals();
-        }));
-      });
+  ArgParser<ModuleAction> grammar =
+      sorvane::bind(userModuleArgParser(captured->params),
+                    [captured](const ModuleArgPairs& pairs) -> ArgParser<ModuleAction> {
+                      return pure(ModuleAction([captured, pairs] {
+                        InterpreterState s(captured->map, captured->dir);
+                        for (const auto& [name, value] : pairs.pairs) s.bind(name, value);
+                        runStatements(captured->body, s);
+                        return s.getVals();
+                      }));
+                    });
   OVal module = oModule([grammar](const std::vector<OVal>&) { return grammar; });
   // Bound like the assignment of a literal: a name pattern always matches.
   state.bind(n.name, std::move(module));
@@ -197,7 +197,7 @@ void runModuleCall(int line, const ModuleCall& c, InterpreterState& state) {
     return;
   }
   OVal f = *callee;
-  std::size_t kind = kindOf(f);
+  const OKind kind = kindOf(f);
   if (const OModule* m = f.as<OModule>()) {
     MatchResult<ModuleAction> r = argMap(args, m->fn(childVals));
     if (!r.result) return;
@@ -213,11 +213,11 @@ void runModuleCall(int line, const ModuleCall& c, InterpreterState& state) {
     state.pushVals(produced);
     return;
   }
-  if (kind == 1) {
+  if (kind == OKind::Error) {
     errorC(line, f.as<OError>()->messages.front());
     return;
   }
-  if (kind == 4) {
+  if (kind == OKind::List) {
     if (std::optional<std::string> m = getErrors(f)) {
       errorC(line, *m);
       return;

@@ -1,9 +1,9 @@
 // The helpers the built-in modules share: angles, intervals, object maps, regular polygons,
 // whole turns and the unit table.
+#include "sorvane/deravuredur/modules/helpers.hpp"
+
 #include <cmath>
 #include <string>
-
-#include "sorvane/deravuredur/primitives.hpp"
 
 namespace sorvane {
 

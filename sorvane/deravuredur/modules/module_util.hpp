@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "sorvane/deravuredur/modules/helpers.hpp"
 #include "sorvane/deravuredur/primitives.hpp"
 #include "sorvane/deravuredur/util/arg_parser.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"

@@ -7,7 +7,7 @@ namespace sorvane {
 namespace arg_detail {
 
 std::string argumentMessage(const std::string& name, const OVal& v) {
-  if (const OError* e = v.as<OError>(); e && !isPending(v)) {
+  if (const OError* e = v.as<OError>()) {
     std::string m = "error in computing value for arugment " + name + ": ";
     for (const std::string& s : e->messages) m += s;
     return m;

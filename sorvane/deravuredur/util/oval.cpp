@@ -21,7 +21,7 @@ std::optional<Integer> integerOf(R x) {
 
 namespace oval_detail {
 
-void checkPendingFor(const OVal& v, std::size_t wanted) {
+void checkPendingFor(const OVal& v, OKind wanted) {
   std::optional<PendingFailure> p = pendingOf(v);
   if (!p) return;
   if (p->kind == PendingKind::Unknown) raisePending(*p);
@@ -29,7 +29,7 @@ void checkPendingFor(const OVal& v, std::size_t wanted) {
 }
 
 const std::vector<OVal>* itemsOfLength(const OVal& v, std::size_t n) {
-  checkPendingFor(v, 4);
+  checkPendingFor(v, OKind::List);
   const OList* l = v.as<OList>();
   if (!l || l->items.size() != n) return nullptr;
   return &l->items;
@@ -46,39 +46,39 @@ void coercionError(const OVal& a, const OVal& r) {
 }  // namespace oval_detail
 
 std::optional<R> OTypeMirror<R>::fromOObj(const OVal& v) {
-  oval_detail::checkPendingFor(v, 3);
+  oval_detail::checkPendingFor(v, OKind::Number);
   if (const ONum* n = v.as<ONum>()) return n->value;
   return std::nullopt;
 }
 
 std::optional<Integer> OTypeMirror<Integer>::fromOObj(const OVal& v) {
-  oval_detail::checkPendingFor(v, 3);
+  oval_detail::checkPendingFor(v, OKind::Number);
   if (const ONum* n = v.as<ONum>()) return integerOf(n->value);
   return std::nullopt;
 }
 
 std::optional<bool> OTypeMirror<bool>::fromOObj(const OVal& v) {
-  oval_detail::checkPendingFor(v, 2);
+  oval_detail::checkPendingFor(v, OKind::Bool);
   if (const OBool* b = v.as<OBool>()) return b->value;
   return std::nullopt;
 }
 
 std::optional<char32_t> OTypeMirror<char32_t>::fromOObj(const OVal& v) {
-  oval_detail::checkPendingFor(v, 5);
+  oval_detail::checkPendingFor(v, OKind::String);
   const OString* s = v.as<OString>();
   if (!s || s->value.empty()) return std::nullopt;
   return s->value.front();
 }
 
 std::optional<std::vector<char32_t>> OTypeMirror<char32_t>::fromOObjList(const OVal& v) {
-  oval_detail::checkPendingFor(v, 5);
+  oval_detail::checkPendingFor(v, OKind::String);
   const OString* s = v.as<OString>();
   if (!s) return std::nullopt;
   return std::vector<char32_t>(s->value.begin(), s->value.end());
 }
 
 std::optional<std::u32string> OTypeMirror<std::u32string>::fromOObj(const OVal& v) {
-  oval_detail::checkPendingFor(v, 5);
+  oval_detail::checkPendingFor(v, OKind::String);
   const OString* s = v.as<OString>();
   if (!s) return std::nullopt;
   return s->value;
@@ -102,7 +102,7 @@ OVal applyFunction(const OFunc& f, const OVal& arg) {
 std::string oTypeStr(const OVal& v) {
   static const char* const kNames[] = {"Undefined", "Error",    "Bool",   "Number",    "List",
                                        "String",    "Function", "Module", "3D Object", "2D Object"};
-  return kNames[kindOf(v)];
+  return kNames[static_cast<std::size_t>(kindOf(v))];
 }
 
 ErrorScan scanErrors(const OVal& v) {

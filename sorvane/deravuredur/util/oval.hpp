@@ -51,14 +51,14 @@ OVal toOObj(const T& x) {
 
 namespace oval_detail {
 
-// A pending failure met where a value of kind `wanted` (alternative index) is
-// read: one of unknown kind, or of the wanted kind (whose content is then
-// needed), raises; one of another kind simply does not convert.
-void checkPendingFor(const OVal& v, std::size_t wanted);
+// A pending failure met where a value of kind `wanted` is read: one of unknown
+// kind, or of the wanted kind (whose content is then needed), raises; one of
+// another kind simply does not convert.
+void checkPendingFor(const OVal& v, OKind wanted);
 
 template <class T>
 std::optional<std::vector<T>> listOf(const OVal& v) {
-  checkPendingFor(v, 4);
+  checkPendingFor(v, OKind::List);
   const OList* l = v.as<OList>();
   if (!l) return std::nullopt;
   std::vector<T> out;
@@ -232,7 +232,7 @@ OVal applyFunction(const OFunc& f, const OVal& arg);
 template <class A, class B>
 struct OTypeMirror<std::function<B(A)>> : DefaultListMirror<std::function<B(A)>> {
   static std::optional<std::function<B(A)>> fromOObj(const OVal& v) {
-    oval_detail::checkPendingFor(v, 6);
+    oval_detail::checkPendingFor(v, OKind::Function);
     const OFunc* g = v.as<OFunc>();
     if (!g) return std::nullopt;
     return std::function<B(A)>([g = *g](A x) -> B {

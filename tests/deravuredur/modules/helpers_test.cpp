@@ -1,10 +1,11 @@
 // Tests of the helpers the built-in modules share.
+#include "sorvane/deravuredur/modules/helpers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "sorvane/deravuredur/primitives.hpp"
 #include "test_util.hpp"
 
 namespace sorvane::testing {

@@ -110,8 +110,8 @@ TEST(Refine, GradientStepMovesAtMostThreeResolutions) {
     Polyline got = refine(1.0, f, {{0, 0}, {1, 0}});
     ASSERT_EQ(got.size(), c.want.size()) << c.name;
     for (std::size_t i = 0; i < got.size(); ++i)
-      EXPECT_TRUE(near(got[i], c.want[i])) << c.name << " point " << i << ": " << got[i].x
-                                           << ", " << got[i].y;
+      EXPECT_TRUE(near(got[i], c.want[i]))
+          << c.name << " point " << i << ": " << got[i].x << ", " << got[i].y;
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane::detail {
 namespace {

@@ -1,6 +1,6 @@
 // Tests of the number styles: exact texts at the edges, and the fast shortest-digit
 // path against the big-integer reference on millions of doubles.
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 #include <gtest/gtest.h>
 

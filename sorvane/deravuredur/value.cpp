@@ -1,10 +1,10 @@
 // Script values (OVal): construction, text form and equality.
-#include "sorvane/deravuredur/definitions.hpp"
+#include "sorvane/deravuredur/value.hpp"
 
 #include <utility>
 
 #include "sorvane/deravuredur/utf8.hpp"
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 namespace sorvane {
 
@@ -39,6 +39,7 @@ OVal::OVal(OFunc a) : node_(makeNode(std::move(a))) {}
 OVal::OVal(OModule a) : node_(makeNode(std::move(a))) {}
 OVal::OVal(OObj3 a) : node_(makeNode(std::move(a))) {}
 OVal::OVal(OObj2 a) : node_(makeNode(std::move(a))) {}
+OVal::OVal(OPending a) : node_(makeNode(std::move(a))) {}
 OVal::~OVal() { releaseDeep(std::move(node_)); }
 
 OVal oUndefined() { return OVal(); }
@@ -123,6 +124,10 @@ void appendOne(std::string& out, const OVal& v) {
           out += "<obj2: ";
           appendShow(out, 0, a.obj);
           out.push_back('>');
+        } else if constexpr (std::is_same_v<A, OPending>) {
+          out += "<pending failure: ";
+          out += a.message;
+          out.push_back('>');
         } else {
           static_assert(std::is_same_v<A, OList>);
         }
@@ -186,9 +191,11 @@ bool operator==(const OVal& a, const OVal& b) {
   while (!work.empty()) {
     auto [x, y] = work.back();
     work.pop_back();
-    const std::size_t k = x->index();
-    if (k != 2 && k != 3 && k != 4 && k != 5) return false;
-    if (y->index() != k) return false;
+    const OKind k = x->kind();
+    if (k != OKind::Bool && k != OKind::Number && k != OKind::List && k != OKind::String) {
+      return false;
+    }
+    if (y->kind() != k) return false;
     if (const auto* p = x->as<OBool>()) {
       if (p->value != y->as<OBool>()->value) return false;
     } else if (const auto* n = x->as<ONum>()) {

@@ -1,5 +1,5 @@
 // The number styles: the fast shortest-digit path and the four text writers.
-#include "sorvane/export/number_styles.hpp"
+#include "sorvane/number_styles.hpp"
 
 #include <bit>
 #include <cstring>
