@@ -1,4 +1,4 @@
-// Text forms of the 2D and 3D object trees: one recursive rule for every alternative.
+// Text forms of the 2D and 3D object trees: one rule for every alternative.
 #include "sorvane/definitions.hpp"
 
 #include <cmath>
@@ -80,11 +80,40 @@ void appendOptFn(std::string& out, bool present, const char* placeholder) {
   appendWrapped(out, "Just ", [&] { out += placeholder; });
 }
 
+// The text form of one node, as literal texts and the children still to be written in
+// between. Children are written from a work list, so trees of any depth are shown on a bounded
+// stack.
+struct Piece {
+  std::string text;
+  const SymbolicObj2* obj2 = nullptr;
+  const SymbolicObj3* obj3 = nullptr;
+  int prec = 0;
+};
+
+struct Pieces {
+  std::string text;  // the literal text since the last child
+  std::vector<Piece> list;
+
+  void flush() {
+    if (!text.empty()) list.push_back({std::move(text)});
+    text.clear();
+  }
+  void child(int prec, const SymbolicObj2& o) {
+    flush();
+    list.push_back({{}, &o, nullptr, prec});
+  }
+  void child(int prec, const SymbolicObj3& o) {
+    flush();
+    list.push_back({{}, nullptr, &o, prec});
+  }
+};
+
 // Opens the alternative's text: "(" at field precedence, then the name text.
 struct Alt {
+  Pieces& pieces;
   std::string& out;
   bool paren;
-  Alt(std::string& o, int prec, const char* name) : out(o), paren(prec >= kFieldPrec) {
+  Alt(Pieces& p, int prec, const char* name) : pieces(p), out(p.text), paren(prec >= kFieldPrec) {
     if (paren) out += '(';
     out += name;
   }
@@ -97,11 +126,18 @@ struct Alt {
   Alt& points(const std::vector<R2>& ps) { return sep(), appendPoints(out, ps), *this; }
   template <class Obj>
   Alt& list(const std::vector<Obj>& os) {
-    return sep(), appendObjList(out, os), *this;
+    sep();
+    out += '[';
+    for (std::size_t i = 0; i < os.size(); ++i) {
+      if (i) out += ',';
+      pieces.child(0, os[i]);
+    }
+    out += ']';
+    return *this;
   }
   template <class Obj>
   Alt& obj(const Obj& o) {
-    return sep(), appendShow(out, kFieldPrec, o), *this;
+    return sep(), pieces.child(kFieldPrec, o), *this;
   }
   Alt& raw(const std::string& s) { return sep(), out += s, *this; }
   template <class F>
@@ -117,39 +153,66 @@ struct Alt {
   }
 };
 
-}  // namespace
+void showNode(Pieces& pieces, int prec, const SymbolicObj2& o);
+void showNode(Pieces& pieces, int prec, const SymbolicObj3& o);
 
-void appendShow(std::string& out, int prec, const SymbolicObj2& o) {
+template <class Obj>
+void appendShowIter(std::string& out, int prec, const Obj& root) {
+  std::vector<Piece> todo;  // the rest of the text, its next piece last
+  Pieces pieces;
+  auto expand = [&](int p, const auto& o) {
+    showNode(pieces, p, o);
+    pieces.flush();
+    for (auto it = pieces.list.rbegin(); it != pieces.list.rend(); ++it)
+      todo.push_back(std::move(*it));
+    pieces.list.clear();
+  };
+  expand(prec, root);
+  while (!todo.empty()) {
+    Piece piece = std::move(todo.back());
+    todo.pop_back();
+    if (piece.obj2) {
+      expand(piece.prec, *piece.obj2);
+    } else if (piece.obj3) {
+      expand(piece.prec, *piece.obj3);
+    } else {
+      out += piece.text;
+    }
+  }
+}
+
+void showNode(Pieces& pieces, int prec, const SymbolicObj2& o) {
+  std::string& out = pieces.text;
   visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, RectR>) {
-          Alt(out, prec, "RectR ").num(v.r).pair(v.lo).pair(v.hi);
+          Alt(pieces, prec, "RectR ").num(v.r).pair(v.lo).pair(v.hi);
         } else if constexpr (std::is_same_v<T, Circle>) {
-          Alt(out, prec, "Circle ").num(v.r);
+          Alt(pieces, prec, "Circle ").num(v.r);
         } else if constexpr (std::is_same_v<T, PolygonR>) {
-          Alt(out, prec, "PolygonR ").num(v.r).points(v.points);
+          Alt(pieces, prec, "PolygonR ").num(v.r).points(v.points);
         } else if constexpr (std::is_same_v<T, Complement2>) {
-          Alt(out, prec, "Complement2 ").obj(v.obj);
+          Alt(pieces, prec, "Complement2 ").obj(v.obj);
         } else if constexpr (std::is_same_v<T, UnionR2>) {
-          Alt(out, prec, "UnionR2 ").num(v.r).list(v.objs);
+          Alt(pieces, prec, "UnionR2 ").num(v.r).list(v.objs);
         } else if constexpr (std::is_same_v<T, DifferenceR2>) {
-          Alt(out, prec, "DifferenceR2 ").num(v.r).list(v.objs);
+          Alt(pieces, prec, "DifferenceR2 ").num(v.r).list(v.objs);
         } else if constexpr (std::is_same_v<T, IntersectR2>) {
-          Alt(out, prec, "IntersectR2 ").num(v.r).list(v.objs);
+          Alt(pieces, prec, "IntersectR2 ").num(v.r).list(v.objs);
         } else if constexpr (std::is_same_v<T, Translate2>) {
-          Alt(out, prec, "Translate2 ").pair(v.offset).obj(v.obj);
+          Alt(pieces, prec, "Translate2 ").pair(v.offset).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Scale2>) {
-          Alt(out, prec, "Scale2 ").pair(v.factors).obj(v.obj);
+          Alt(pieces, prec, "Scale2 ").pair(v.factors).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Rotate2>) {
-          Alt(out, prec, "Rotate2 ").num(v.angle).obj(v.obj);
+          Alt(pieces, prec, "Rotate2 ").num(v.angle).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Outset2>) {
-          Alt(out, prec, "Outset2 ").num(v.d).obj(v.obj);
+          Alt(pieces, prec, "Outset2 ").num(v.d).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Shell2>) {
-          Alt(out, prec, "Shell2 ").num(v.w).obj(v.obj);
+          Alt(pieces, prec, "Shell2 ").num(v.w).obj(v.obj);
         } else {
           static_assert(std::is_same_v<T, EmbedBoxedObj2>);
-          Alt(out, prec, "EmbedBoxedObj2 ").with([&] {
+          Alt(pieces, prec, "EmbedBoxedObj2 ").with([&] {
             out += '(';
             out += kFnR2R;
             out += ",(";
@@ -163,38 +226,39 @@ void appendShow(std::string& out, int prec, const SymbolicObj2& o) {
       o);
 }
 
-void appendShow(std::string& out, int prec, const SymbolicObj3& o) {
+void showNode(Pieces& pieces, int prec, const SymbolicObj3& o) {
+  std::string& out = pieces.text;
   visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, Rect3R>) {
-          Alt(out, prec, "Rect3R ").num(v.r).triple(v.lo).triple(v.hi);
+          Alt(pieces, prec, "Rect3R ").num(v.r).triple(v.lo).triple(v.hi);
         } else if constexpr (std::is_same_v<T, Sphere>) {
-          Alt(out, prec, "Sphere ").num(v.r);
+          Alt(pieces, prec, "Sphere ").num(v.r);
         } else if constexpr (std::is_same_v<T, Cylinder>) {
-          Alt(out, prec, "Cylinder ").num(v.h).num(v.r1).num(v.r2);
+          Alt(pieces, prec, "Cylinder ").num(v.h).num(v.r1).num(v.r2);
         } else if constexpr (std::is_same_v<T, Complement3>) {
-          Alt(out, prec, "Complement3 ").obj(v.obj);
+          Alt(pieces, prec, "Complement3 ").obj(v.obj);
         } else if constexpr (std::is_same_v<T, UnionR3>) {
-          Alt(out, prec, "UnionR3 ").num(v.r).list(v.objs);
+          Alt(pieces, prec, "UnionR3 ").num(v.r).list(v.objs);
         } else if constexpr (std::is_same_v<T, DifferenceR3>) {
-          Alt(out, prec, "DifferenceR3 ").num(v.r).list(v.objs);
+          Alt(pieces, prec, "DifferenceR3 ").num(v.r).list(v.objs);
         } else if constexpr (std::is_same_v<T, IntersectR3>) {
-          Alt(out, prec, "IntersectR3 ").num(v.r).list(v.objs);
+          Alt(pieces, prec, "IntersectR3 ").num(v.r).list(v.objs);
         } else if constexpr (std::is_same_v<T, Translate3>) {
-          Alt(out, prec, "Translate3 ").triple(v.offset).obj(v.obj);
+          Alt(pieces, prec, "Translate3 ").triple(v.offset).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Scale3>) {
-          Alt(out, prec, "Scale3 ").triple(v.factors).obj(v.obj);
+          Alt(pieces, prec, "Scale3 ").triple(v.factors).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Rotate3>) {
-          Alt(out, prec, "Rotate3 ").triple(v.angles).obj(v.obj);
+          Alt(pieces, prec, "Rotate3 ").triple(v.angles).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Rotate3V>) {
-          Alt(out, prec, "Rotate3V ").num(v.angle).triple(v.axis).obj(v.obj);
+          Alt(pieces, prec, "Rotate3V ").num(v.angle).triple(v.axis).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Outset3>) {
-          Alt(out, prec, "Outset3 ").num(v.d).obj(v.obj);
+          Alt(pieces, prec, "Outset3 ").num(v.d).obj(v.obj);
         } else if constexpr (std::is_same_v<T, Shell3>) {
-          Alt(out, prec, "Shell3 ").num(v.w).obj(v.obj);
+          Alt(pieces, prec, "Shell3 ").num(v.w).obj(v.obj);
         } else if constexpr (std::is_same_v<T, EmbedBoxedObj3>) {
-          Alt(out, prec, "EmbedBoxedObj3 ").with([&] {
+          Alt(pieces, prec, "EmbedBoxedObj3 ").with([&] {
             out += '(';
             out += kFnR3R;
             out += ",(";
@@ -204,11 +268,11 @@ void appendShow(std::string& out, int prec, const SymbolicObj3& o) {
             out += "))";
           });
         } else if constexpr (std::is_same_v<T, ExtrudeR>) {
-          Alt(out, prec, "ExtrudeR ").num(v.r).obj(v.profile).num(v.h);
+          Alt(pieces, prec, "ExtrudeR ").num(v.r).obj(v.profile).num(v.h);
         } else if constexpr (std::is_same_v<T, ExtrudeRotateR>) {
-          Alt(out, prec, "ExtrudeRotateR ").num(v.r).num(v.twist).obj(v.profile).num(v.h);
+          Alt(pieces, prec, "ExtrudeRotateR ").num(v.r).num(v.twist).obj(v.profile).num(v.h);
         } else if constexpr (std::is_same_v<T, ExtrudeRM>) {
-          Alt(out, prec, "ExtrudeRM ")
+          Alt(pieces, prec, "ExtrudeRM ")
               .num(v.r)
               .with([&] { appendOptFn(out, v.twist.has_value(), kFnRR); })
               .with([&] { appendOptFn(out, v.scale.has_value(), kFnRR); })
@@ -223,7 +287,7 @@ void appendShow(std::string& out, int prec, const SymbolicObj3& o) {
                 }
               });
         } else if constexpr (std::is_same_v<T, RotateExtrude>) {
-          Alt(out, prec, "RotateExtrude ")
+          Alt(pieces, prec, "RotateExtrude ")
               .num(v.totalAngle)
               .with([&] {
                 if (!v.cap) {
@@ -250,11 +314,16 @@ void appendShow(std::string& out, int prec, const SymbolicObj3& o) {
               .obj(v.profile);
         } else {
           static_assert(std::is_same_v<T, ExtrudeOnEdgeOf>);
-          Alt(out, prec, "ExtrudeOnEdgeOf ").obj(v.profile).obj(v.path);
+          Alt(pieces, prec, "ExtrudeOnEdgeOf ").obj(v.profile).obj(v.path);
         }
       },
       o);
 }
+
+}  // namespace
+
+void appendShow(std::string& out, int prec, const SymbolicObj2& o) { appendShowIter(out, prec, o); }
+void appendShow(std::string& out, int prec, const SymbolicObj3& o) { appendShowIter(out, prec, o); }
 
 std::string showsPrec(int prec, const SymbolicObj2& o, std::string rest) {
   std::string out;

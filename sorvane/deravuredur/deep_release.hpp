@@ -7,7 +7,8 @@ namespace sorvane {
 
 // Drops `node`. When it was the last owner, the node is destroyed from a
 // work list rather than by nested destructor calls, so a tree of any depth
-// is freed on a bounded stack. Handle destructors call this.
+// is freed on a bounded stack. The destructors of script value, syntax tree
+// and object handles call this, so nested trees of all kinds share one list.
 void releaseDeep(std::shared_ptr<const void> node) noexcept;
 
 }  // namespace sorvane

@@ -45,6 +45,18 @@ class OutputFile {
     if (::close(fd) != 0 && errno != EINTR) fail("cannot close");
   }
 
+  // Cuts the file back to zero length, after a failure; the failure's own error is the one
+  // reported, so this one's is dropped.
+  void discard() noexcept {
+    if (fd_ >= 0) {
+      while (::ftruncate(fd_, 0) != 0 && errno == EINTR) {
+      }
+    } else {
+      while (::truncate(path_.c_str(), 0) != 0 && errno == EINTR) {
+      }
+    }
+  }
+
  private:
   [[noreturn]] void fail(const char* what) {
     int e = errno;
@@ -69,7 +81,15 @@ void writeTextFile(const std::string& path, const ChunkedText& content) {
 }
 
 void writeBinaryFile(const std::string& path, const ChunkedBytes& content) {
-  writeFile(path, content);
+  OutputFile file(path);
+  try {
+    content.forEachBatch([&](const ChunkBatch& batch) { file.write(batch.text); });
+    file.close();
+  } catch (...) {
+    // A part of a binary file is of no use to a reader: nothing of it stays.
+    file.discard();
+    throw;
+  }
 }
 
 }  // namespace sorvane::Export

@@ -23,7 +23,8 @@ namespace Export {
 // closed in every case.
 void writeTextFile(const std::string& path, const ChunkedText& content);
 
-// The binary road: the same steps, bytes written as they are.
+// The binary road: the same steps, bytes written as they are, except that any failure after
+// the file is opened (of the content, a write or the close) leaves it at zero length.
 void writeBinaryFile(const std::string& path, const ChunkedBytes& content);
 
 // A function from an object to formatter(discretiser(res, object)); the

@@ -2,10 +2,10 @@
 #include "sorvane/export/gcode.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <numeric>
 
+#include "sorvane/export/finite_points.hpp"
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/number_styles.hpp"
 
@@ -24,18 +24,6 @@ constexpr const char* kFooter =
     "M5 (disable laser)\n"
     "G00 X0.0 Y0.0 (move to 0)\n"
     "M2 (end)";
-
-void checkFinite(const std::vector<Polyline>& polylines) {
-  for (std::size_t i = 0; i < polylines.size(); ++i) {
-    for (std::size_t j = 0; j < polylines[i].size(); ++j) {
-      R2 p = polylines[i][j];
-      if (!std::isfinite(p.x) || !std::isfinite(p.y))
-        throw Error("cannot write G-code: point " + std::to_string(j + 1) + " of polyline " +
-                    std::to_string(i + 1) + " is (" + showDouble(p.x) + ", " + showDouble(p.y) +
-                    "), not finite");
-    }
-  }
-}
 
 // The larger side of the box, the box combined from the last point backwards.
 R sortKey(const Polyline& line) {
@@ -61,7 +49,7 @@ void writeMove(TextSink& sink, const char* code, R2 p) {
 }
 
 void writeProgram(TextSink& sink, const std::vector<Polyline>& polylines) {
-  checkFinite(polylines);
+  checkFinitePoints(polylines, "G-code");
   sink.append(kHeader);
   std::vector<R> keys(polylines.size());
   std::transform(polylines.begin(), polylines.end(), keys.begin(), sortKey);

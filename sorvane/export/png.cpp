@@ -1,14 +1,15 @@
-// PNG encoding through libpng into memory, and the file road that writes it.
+// PNG encoding through libpng into memory, and the binary road that writes it.
 #include "sorvane/export/png.hpp"
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include "sorvane/export/export.hpp"
 
 namespace sorvane::Export {
 
@@ -54,14 +55,6 @@ bool encodeRows(png_structp png, png_infop info, png_uint_32 width, png_uint_32 
   return true;
 }
 
-[[noreturn]] void throwIo(const char* what, const std::string& path, int err) {
-  throw Error(std::string(what) + " " + path + ": " + std::strerror(err));
-}
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(const PictureVariant& variant) {
@@ -96,14 +89,14 @@ std::vector<std::uint8_t> encodePng(const PictureVariant& variant) {
 }
 
 void writePngFile(const std::string& path, const std::function<PictureVariant()>& picture) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) throwIo("cannot open", path, errno);
-  // The whole picture and its encoding exist before the file sees a byte.
-  const std::vector<std::uint8_t> bytes = encodePng(picture());
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    throwIo("cannot write", path, errno);
-  if (std::fflush(file.get()) != 0) throwIo("cannot write", path, errno);
-  if (std::fclose(file.release()) != 0) throwIo("cannot close", path, errno);
+  // The whole picture and its encoding exist before the file sees a byte; the binary road
+  // leaves the file empty after any failure.
+  writeBinaryFile(path, ChunkedBytes([&picture](ChunkStore& store) {
+                    const std::vector<std::uint8_t> bytes = encodePng(picture());
+                    if (bytes.empty()) return;
+                    std::memcpy(store.reserve(bytes.size()), bytes.data(), bytes.size());
+                    store.commit(bytes.size());
+                  }));
 }
 
 }  // namespace sorvane::Export

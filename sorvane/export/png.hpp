@@ -15,8 +15,9 @@ namespace sorvane::Export {
 std::vector<std::uint8_t> encodePng(const PictureVariant& picture);
 
 // Creates or truncates the file at `path` first (throws if it cannot be opened, before
-// anything is computed), then computes the picture and writes its PNG. An error while the
-// picture is computed or encoded leaves the file empty and reaches the caller unchanged.
+// anything is computed), then computes the picture and writes its PNG, on the binary road. An
+// error while the picture is computed or encoded leaves the file empty and reaches the caller
+// unchanged; a failed write or close leaves it empty too.
 void writePngFile(const std::string& path, const std::function<PictureVariant()>& picture);
 
 // The PNG road with the picture discretiser(resolution, object).

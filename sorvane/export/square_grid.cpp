@@ -33,9 +33,9 @@ std::vector<R> edges(R lo, R extent, std::int64_t n) {
 }  // namespace
 
 SquareGrid squareGrid(R2 p1, R2 p2, R2 cell, const char* who) {
-  if (!std::isfinite(cell.x) || !std::isfinite(cell.y) || cell.x == 0 || cell.y == 0) {
-    throw Error(std::string(who) + ": the cell size must be finite numbers other than 0");
-  }
+  // The cell size is the resolution of the front ends, refused with the same words.
+  checkGridResolution(cell.x, who);
+  checkGridResolution(cell.y, who);
   if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) ||
       !std::isfinite(p2.y)) {
     throw Error(std::string(who) + ": the box has a side that is not finite");

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "sorvane/export/finite_points.hpp"
 #include "sorvane/export/svg_markup.hpp"
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/number_styles.hpp"
@@ -115,7 +116,10 @@ ChunkedText svg(std::vector<Polyline> polylines) {
   document = attach(document, attribute("height", heightText(drawing) + TextBuilder("mm")));
   document = attach(document, attribute("viewBox", TextBuilder("0.0 0.0 ") + widthText(drawing) +
                                                        character(' ') + heightText(drawing)));
-  return toLazyText(render(document));
+  // Every point is checked before the first character, so a refused drawing leaves no text.
+  TextBuilder check =
+      writerText([drawing](TextSink&) { checkFinitePoints(drawing->polylines, "SVG"); });
+  return toLazyText(check + render(document));
 }
 
 }  // namespace sorvane

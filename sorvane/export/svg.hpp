@@ -14,7 +14,8 @@ namespace sorvane {
 
 // The whole document. Without any point the bounds do not exist: the text
 // fails with sorvane::Error "maximum: empty list" when the width is reached.
-// Non-finite coordinates are written as they are.
+// A coordinate that is NaN or infinite is refused before any text: the text
+// fails with sorvane::Error, as the G-code writer's does, and gives no chunk.
 ChunkedText svg(std::vector<Polyline> polylines);
 
 namespace Export {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sorvane/export/render/get_mesh.hpp"
+#include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/symbolic/rebound3.hpp"
 #include "sorvane/math_util.hpp"
 #include "sorvane/object_util/get_box.hpp"
@@ -23,6 +24,8 @@ TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
 }  // namespace
 
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) {
+  // Before the boxes of far members are looked at, as every way ends in getMesh.
+  checkFiniteResolution(res, "getMesh");
   const auto* u = std::get_if<UnionR3>(&static_cast<const Node3::variant&>(obj.node()));
   if (!u) return generalWay(res, obj);
   const std::vector<SymbolicObj3>& ms = u->objs;

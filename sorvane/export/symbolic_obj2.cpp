@@ -8,6 +8,7 @@
 
 #include "sorvane/export/marching_squares_fill.hpp"
 #include "sorvane/export/render/get_contour.hpp"
+#include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/symbolic/rebound2.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
@@ -100,6 +101,8 @@ const RectR* sharpRect(const Node2::variant& node) {
 }  // namespace
 
 std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj) {
+  // Refused on every way, the exact shapes included, as the sampled way refuses it.
+  checkFiniteResolution(res, "getContour");
   const Descent d = descend(res, obj);
   const auto& node = static_cast<const Node2::variant&>(d.inner->node());
   std::vector<Polyline> out;
@@ -121,6 +124,7 @@ std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj) {
 }
 
 std::vector<Polyline> symbolicGetOrientedContour(R res, const SymbolicObj2& obj) {
+  checkFiniteResolution(res, "getContour");
   const Field2 f = getSorvane2(obj);
   std::vector<Polyline> out = symbolicGetContour(res, obj);
   for (Polyline& p : out) {
@@ -141,6 +145,7 @@ std::vector<Polyline> symbolicGetOrientedContour(R res, const SymbolicObj2& obj)
 }
 
 std::vector<Triangle2> symbolicGetContourMesh(R res, const SymbolicObj2& obj) {
+  checkFiniteResolution(res, "getContourMesh");
   const Descent d = descend(res, obj);
   const auto& node = static_cast<const Node2::variant&>(d.inner->node());
   std::vector<Triangle2> out;

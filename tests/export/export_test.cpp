@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "export/failed_writes.hpp"
 #include "export/mesh_fixtures.hpp"
 #include "sorvane/export/binary_stl.hpp"
 #include "sorvane/export/obj.hpp"
@@ -115,6 +116,30 @@ TEST(BinaryRoad, FailingMeshLeavesAnEmptyFile) {
                                      path, Model{}),
                  Error);
     EXPECT_EQ(readFile(path), "");
+  }
+}
+
+TEST(BinaryRoad, FailedWriteLeavesAnEmptyFile) {
+  // 3000 triangles are 150084 bytes, more than either disk takes.
+  const TriangleMesh mesh = randomMesh(3000);
+  const struct {
+    testing::FailingDisk disk;
+    const char* reason;
+  } cases[] = {{testing::FailingDisk::kFileSizeLimit, "File too large"},
+               {testing::FailingDisk::kFullTmpfs, "No space left on device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    const testing::FailedWrite w =
+        testing::writeOnFailingDisk(c.disk, dir.file("disk"), [&](const std::string& path) {
+          Export::writeBinSTL([&](R, const Model&) { return mesh; }, 1, path, Model{});
+        });
+    if (!w.ran) {
+      EXPECT_EQ(c.disk, testing::FailingDisk::kFullTmpfs);
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    EXPECT_EQ(w.error, "cannot write " + dir.file("disk") + "/out: " + c.reason);
+    EXPECT_EQ(w.size, 0);
   }
 }
 

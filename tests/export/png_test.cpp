@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
+#include "export/failed_writes.hpp"
 #include "export/png_reader.hpp"
 #include "file_util.hpp"
 
@@ -71,6 +73,34 @@ TEST(Png, FailingPictureLeavesAnEmptyFile) {
     }
     EXPECT_TRUE(std::filesystem::exists(path)) << c.name;
     EXPECT_EQ(std::filesystem::file_size(path), 0u) << c.name;
+  }
+}
+
+TEST(Png, FailedWriteLeavesAnEmptyFile) {
+  // Noise does not compress: its PNG is larger than either disk takes.
+  Picture noise{150, 150, std::vector<std::uint8_t>(4 * 150 * 150)};
+  std::mt19937 rng(3);
+  for (std::uint8_t& b : noise.data) b = static_cast<std::uint8_t>(rng());
+  const std::vector<std::uint8_t> encoded = Export::encodePng(dynamicImage(noise));
+  ASSERT_GT(encoded.size(), 49152u);
+  const struct {
+    testing::FailingDisk disk;
+    const char* reason;
+  } cases[] = {{testing::FailingDisk::kFileSizeLimit, "File too large"},
+               {testing::FailingDisk::kFullTmpfs, "No space left on device"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    TempDir dir;
+    const testing::FailedWrite w =
+        testing::writeOnFailingDisk(c.disk, dir.file("disk"), [&](const std::string& path) {
+          Export::writePngFile(path, [&] { return dynamicImage(noise); });
+        });
+    if (!w.ran) {
+      EXPECT_EQ(c.disk, testing::FailingDisk::kFullTmpfs);
+      GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    EXPECT_EQ(w.error, "cannot write " + dir.file("disk") + "/out: " + c.reason);
+    EXPECT_EQ(w.size, 0);
   }
 }
 

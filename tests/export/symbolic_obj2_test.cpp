@@ -75,8 +75,8 @@ TEST(SymbolicGetContour, CircleIsExact) {
   EXPECT_TRUE(samePolylines(symbolicGetContour(1, circle(0)), {circlePoints(0, 5)}));
   // A negative radius starts at (r, 0).
   EXPECT_TRUE(samePolylines(symbolicGetContour(1, circle(-1)), {circlePoints(-1, 5)}));
-  // A quotient that is not a number gives 5 segments.
-  EXPECT_EQ(symbolicGetContour(kNaN, circle(1))[0].size(), 6u);
+  // A quotient that is not a number gives 5 segments (a resolution that is not is refused).
+  EXPECT_EQ(symbolicGetContour(1, circle(kNaN))[0].size(), 6u);
 }
 
 TEST(SymbolicGetContour, CirclePointCountIsChecked) {

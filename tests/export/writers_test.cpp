@@ -7,17 +7,25 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "export/mesh_fixtures.hpp"
 #include "sorvane/export/binary_stl.hpp"
 #include "sorvane/export/discrete_aprox.hpp"
 #include "sorvane/export/mesh_util.hpp"
 #include "sorvane/export/obj.hpp"
+#include "sorvane/export/picture_writers.hpp"
+#include "sorvane/export/scad_writers.hpp"
 #include "sorvane/export/stl.hpp"
 #include "sorvane/export/symbolic_mesh.hpp"
+#include "sorvane/export/symbolic_obj2.hpp"
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/export/three_js.hpp"
+#include "sorvane/export/writers_2d.hpp"
+#include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
 #include "sorvane/primitives.hpp"
 
@@ -148,6 +156,50 @@ TEST(Writers, FileComesFirstAndMeshingErrorsPassUnchanged) {
       EXPECT_STREQ(e.what(), "ExtrudeRotateR implementation incomplete!") << c.name;
     }
     EXPECT_EQ(readFile(path), "") << c.name;
+  }
+}
+
+TEST(Writers, MillionDeepTreesAreWalkedOrRefused) {
+  // Chains of translations are walked in loops where the result allows it; the other
+  // walks have a depth limit and refuse with it. None may overflow the stack.
+  SymbolicObj2 deep2 = circle(1);
+  SymbolicObj3 deep3 = sphere(1);
+  for (int i = 0; i < 1000000; ++i) {
+    deep2 = translate(R2{1e-6, 0}, std::move(deep2));
+    deep3 = translate(R3{1e-6, 0, 0}, std::move(deep3));
+  }
+  const std::string kTooDeep = "object tree deeper than 2000 levels";
+  TempDir dir;
+  const std::string path = dir.file("x");
+  const std::vector<std::tuple<const char*, std::function<void()>, std::string>> cases = {
+      {"show 2D", [&] { show(deep2); }, ""},
+      {"show 3D", [&] { show(deep3); }, ""},
+      {"outline", [&] { EXPECT_EQ(symbolicGetContour(1, deep2).at(0).size(), 8u); }, ""},
+      {"fill", [&] { EXPECT_EQ(symbolicGetContourMesh(1, deep2).size(), 7u); }, ""},
+      {"svg", [&] { writeSVG(1, path, deep2); }, ""},
+      {"g-code", [&] { writeGCodeKrunelLaser(1, path, deep2); }, ""},
+      {"box 2D", [&] { getBox2(deep2); }, kTooDeep},
+      {"box 3D", [&] { getBox3(deep3); }, kTooDeep},
+      {"field 2D", [&] { getSorvane2(deep2); }, kTooDeep},
+      {"field 3D", [&] { getSorvane3(deep3); }, kTooDeep},
+      {"oriented outline", [&] { symbolicGetOrientedContour(1, deep2); }, kTooDeep},
+      {"mesh", [&] { symbolicGetMesh(1, deep3); }, kTooDeep},
+      {"stl", [&] { writeSTL(1, path, deep3); }, kTooDeep},
+      {"binary stl", [&] { writeBinSTL(1, path, deep3); }, kTooDeep},
+      {"obj", [&] { writeOBJ(1, path, deep3); }, kTooDeep},
+      {"png 2D", [&] { writePNG2(1, path, deep2); }, kTooDeep},
+      {"png 3D", [&] { writePNG3(1, path, deep3); }, kTooDeep},
+      {"scad 2D", [&] { writeSCAD2(1, path, deep2); }, kTooDeep},
+      {"scad 3D", [&] { writeSCAD3(1, path, deep3); }, kTooDeep},
+  };
+  for (const auto& [name, walk, error] : cases) {
+    SCOPED_TRACE(name);
+    try {
+      walk();
+      EXPECT_EQ(error, "");
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), error);
+    }
   }
 }
 

@@ -14,10 +14,20 @@ std::vector<R> GridAxis::coords() const {
   return out;
 }
 
+namespace {
+
+[[noreturn]] void refuseResolution(const char* who) {
+  throw Error(std::string(who) + ": the resolution must be a finite number other than 0");
+}
+
+}  // namespace
+
 void checkGridResolution(R res, const char* who) {
-  if (!std::isfinite(res) || res == 0) {
-    throw Error(std::string(who) + ": the resolution must be a finite number other than 0");
-  }
+  if (!std::isfinite(res) || res == 0) refuseResolution(who);
+}
+
+void checkFiniteResolution(R res, const char* who) {
+  if (!std::isfinite(res)) refuseResolution(who);
 }
 
 GridAxis gridAxis(R lo, R hi, R res, const char* who) {

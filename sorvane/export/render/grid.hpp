@@ -29,6 +29,10 @@ inline constexpr std::int64_t kMaxGridPoints = std::int64_t{1} << 43;
 // is accepted: it gives non-positive counts and so an empty grid.
 void checkGridResolution(R res, const char* who);
 
+// The same refusal, with the same message, for a resolution that is NaN or infinite only: for
+// the front ends, whose exact shapes take 0 and negative resolutions as they are.
+void checkFiniteResolution(R res, const char* who);
+
 // The axis from lo to hi at resolution res (already checked). Throws sorvane::Error when a
 // corner is not finite or the count is too large.
 GridAxis gridAxis(R lo, R hi, R res, const char* who);

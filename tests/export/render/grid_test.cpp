@@ -4,8 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "file_util.hpp"
+#include "sorvane/export/marching_squares.hpp"
+#include "sorvane/export/marching_squares_fill.hpp"
+#include "sorvane/export/render/get_contour.hpp"
+#include "sorvane/export/render/get_mesh.hpp"
+#include "sorvane/export/symbolic_mesh.hpp"
+#include "sorvane/export/symbolic_obj2.hpp"
+#include "sorvane/export/writers.hpp"
+#include "sorvane/export/writers_2d.hpp"
+#include "sorvane/primitives.hpp"
 
 namespace sorvane {
 namespace {
@@ -75,6 +88,99 @@ TEST(Grid, RefusesUnbuildableGrids) {
   EXPECT_THROW(grid2({0, 0}, {1, 1}, 1e-5, "t"), Error);
   EXPECT_TRUE(grid2({0, 0}, {1, -1}, 0.1, "t").empty());
   EXPECT_EQ(grid2({-1.2, -1.2}, {1.2, 1.2}, 0.5, "t").x.n, 5);
+}
+
+TEST(Grid, EveryFrontEndRefusesANonFiniteResolution) {
+  // The exact shapes, the split of far union members and the samplers alike.
+  const SymbolicObj2 circle100 = circle(100);
+  const SymbolicObj2 square = rectR(0, {0, 0}, {1, 1});
+  const SymbolicObj2 rounded = rectR(0.2, {0, 0}, {1, 1});
+  const SymbolicObj2 moved = translate(R2{1, 2}, scale(R2{2, 3}, circle(1)));
+  const SymbolicObj3 ball = sphere(1);
+  const SymbolicObj3 apart = union_({sphere(1), translate(R3{10, 0, 0}, sphere(1))});
+  const Field2 f2 = [](R2 p) { return std::sqrt(p.x * p.x + p.y * p.y) - 1; };
+  const Field3 f3 = [](R3 p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z) - 1; };
+  sorvane::testing::TempDir dir;
+  const std::string path = dir.file("x");
+  struct Case {
+    const char* name;
+    std::function<void(R)> call;
+    const char* who;
+  };
+  const std::vector<Case> cases = {
+      {"symbolicGetMesh sphere", [&](R r) { symbolicGetMesh(r, ball); }, "getMesh"},
+      {"symbolicGetMesh far members", [&](R r) { symbolicGetMesh(r, apart); }, "getMesh"},
+      {"getMesh",
+       [&](R r) {
+         getMesh({-2, -2, -2}, {2, 2, 2}, r, f3);
+       },
+       "getMesh"},
+      {"symbolicGetContour circle", [&](R r) { symbolicGetContour(r, circle100); }, "getContour"},
+      {"symbolicGetContour square", [&](R r) { symbolicGetContour(r, square); }, "getContour"},
+      {"symbolicGetContour moved", [&](R r) { symbolicGetContour(r, moved); }, "getContour"},
+      {"symbolicGetContour rounded", [&](R r) { symbolicGetContour(r, rounded); }, "getContour"},
+      {"symbolicGetOrientedContour circle", [&](R r) { symbolicGetOrientedContour(r, circle100); },
+       "getContour"},
+      {"symbolicGetOrientedContour square", [&](R r) { symbolicGetOrientedContour(r, square); },
+       "getContour"},
+      {"symbolicGetContourMesh circle", [&](R r) { symbolicGetContourMesh(r, circle100); },
+       "getContourMesh"},
+      {"symbolicGetContourMesh square", [&](R r) { symbolicGetContourMesh(r, square); },
+       "getContourMesh"},
+      {"symbolicGetContourMesh rounded", [&](R r) { symbolicGetContourMesh(r, rounded); },
+       "getContourMesh"},
+      {"getContour",
+       [&](R r) {
+         getContour({-2, -2}, {2, 2}, r, f2);
+       },
+       "getContour"},
+      {"MarchingSquares::getContour",
+       [&](R r) {
+         MarchingSquares::getContour({-2, -2}, {2, 2}, {r, r}, f2);
+       },
+       "MarchingSquares.getContour"},
+      {"MarchingSquares::getContour, one side",
+       [&](R r) {
+         MarchingSquares::getContour({-2, -2}, {2, 2}, {0.5, r}, f2);
+       },
+       "MarchingSquares.getContour"},
+      {"getContourMesh",
+       [&](R r) {
+         getContourMesh({-2, -2}, {2, 2}, {r, r}, f2);
+       },
+       "getContourMesh"},
+      {"writeSVG", [&](R r) { writeSVG(r, path, circle100); }, "getContour"},
+      {"writeGCodeKrunelLaser", [&](R r) { writeGCodeKrunelLaser(r, path, square); }, "getContour"},
+      {"writeSTL", [&](R r) { writeSTL(r, path, ball); }, "getMesh"},
+      {"writeBinSTL", [&](R r) { writeBinSTL(r, path, ball); }, "getMesh"},
+      {"writeOBJ", [&](R r) { writeOBJ(r, path, ball); }, "getMesh"},
+      {"writeTHREEJS", [&](R r) { writeTHREEJS(r, path, ball); }, "getMesh"},
+  };
+  const R inf = std::numeric_limits<R>::infinity();
+  for (const Case& c : cases) {
+    for (R res : {std::nan(""), -std::nan(""), inf, -inf}) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << res);
+      try {
+        c.call(res);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.what(),
+                  std::string(c.who) + ": the resolution must be a finite number other than 0");
+      }
+    }
+  }
+}
+
+TEST(Grid, NegativeFiniteResolutionsKeepTheirResults) {
+  // The exact shapes take the resolution as it is; grids of a negative step are empty.
+  EXPECT_EQ(symbolicGetContour(-1, circle(1)).at(0).size(), 6u);
+  EXPECT_EQ(symbolicGetContour(-1, rectR(0, {0, 0}, {1, 1})).at(0).size(), 5u);
+  EXPECT_EQ(symbolicGetContourMesh(-1, circle(1)).size(), 5u);
+  EXPECT_TRUE(symbolicGetContour(-0.5, rectR(0.2, {0, 0}, {1, 1})).empty());
+  EXPECT_TRUE(symbolicGetMesh(-0.5, sphere(1)).empty());
+  const Field2 f2 = [](R2 p) { return p.x; };
+  EXPECT_TRUE(MarchingSquares::getContour({-1, -1}, {1, 1}, {-0.5, 0.5}, f2).empty());
+  EXPECT_TRUE(getContourMesh({-1, -1}, {1, 1}, {0.5, -0.5}, f2).empty());
 }
 
 }  // namespace
