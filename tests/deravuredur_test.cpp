@@ -2,12 +2,17 @@
 // the limits, include and use, and the final variables and objects.
 #include "sorvane/deravuredur.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "sorvane/deravuredur/default.hpp"
@@ -407,6 +412,58 @@ TEST(RunOpenscad, IncludeAndUse) {
   EXPECT_EQ(showList(called.objs3), "[Sphere 1.0]");
   EXPECT_EQ(showList(called.objs2), "[Circle 2.0]");
   EXPECT_EQ(show(used.vars.at("x")), "5.0");
+}
+
+TEST(RunOpenscad, IncludeAndUseReadOnlyRegularFiles) {
+  ScratchDir dir;
+  dir.write("lib/a.scad", "av = 1;\n");
+  ASSERT_EQ(mkfifo((dir.root() + "/pipe").c_str(), 0600), 0);
+  // Should a run open the FIFO and wait for a writer, this one comes after a while and
+  // hands it a script, so the test fails instead of hanging.
+  struct Unblocker {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t;
+    explicit Unblocker(std::string fifo)
+        : t([this, fifo] {
+            std::unique_lock<std::mutex> lock(m);
+            if (cv.wait_for(lock, std::chrono::seconds(10), [this] { return done; })) return;
+            int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd < 0) return;
+            [[maybe_unused]] ssize_t n = ::write(fd, "echo(1);", 8);
+            ::close(fd);
+          }) {}
+    ~Unblocker() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+      }
+      cv.notify_one();
+      t.join();
+    }
+  } unblocker(dir.root() + "/pipe");
+  struct Refused {
+    std::string name;
+    std::string why;
+  };
+  const Refused cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {"pipe", "not a regular file"},
+      {"lib", "Is a directory"},
+      {"lib/", "Is a directory"},
+  };
+  for (const Refused& c : cases) {
+    const std::string path = c.name[0] == '/' ? c.name : dir.root() + "/" + c.name;
+    for (const char* kind : {"include", "use"}) {
+      Ran r = runText(std::string(kind) + " <" + c.name + ">;\necho(\"after\");");
+      EXPECT_EQ(r.out, "") << kind << " " << c.name;
+      EXPECT_EQ(r.failure, "Can't open " + path + ": " + c.why) << kind << " " << c.name;
+    }
+  }
+  // A regular file still reads, through a link too.
+  std::filesystem::create_symlink(dir.root() + "/lib/a.scad", dir.root() + "/link.scad");
+  expectOutputs({{"include <link.scad>;\necho(av);", "1.0\n"}});
 }
 
 }  // namespace

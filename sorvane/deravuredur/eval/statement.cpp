@@ -2,9 +2,12 @@
 // calls, the discard modifier, include and use, over the interpreter state.
 #include "sorvane/deravuredur/eval/statement.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -30,25 +33,60 @@ struct CountGuard {
   CountGuard& operator=(const CountGuard&) = delete;
 };
 
-// The whole file, or nothing when it cannot be opened or read.
+// A descriptor that is closed on every way out.
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+// Why a file that is not a regular one is refused: a directory says so as reading it would.
+const char* notRegular(mode_t mode) {
+  return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file";
+}
+
+// The whole text of a regular file, or nothing when it cannot be opened or read. Anything
+// else (a directory, a FIFO, a device) is refused before a byte is read, and the file is
+// opened without blocking, so that a FIFO put in its place meanwhile cannot stall the run.
 std::optional<std::string> readWholeFile(const std::string& path, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
     why = std::strerror(errno);
     return std::nullopt;
   }
-  std::string text;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) {
-    why = std::strerror(err);
+  if (!S_ISREG(st.st_mode)) {
+    why = notRegular(st.st_mode);
     return std::nullopt;
   }
-  return text;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  FdCloser closer{fd};
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = notRegular(st.st_mode);
+    return std::nullopt;
+  }
+  std::string text;
+  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) return text;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 // The directory part of a name: up to its last "/", trailing "/"s removed,
