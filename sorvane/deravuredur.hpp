@@ -25,7 +25,8 @@ struct ScriptResult {
 
 // Runs parsed statements from the initial map `initial`, with the process's working directory
 // as the current directory. echo lines and diagnostics go to standard output. Throws Error when
-// the working directory cannot be read or the run ends in failure; lines already written stay.
+// the working directory cannot be read or the run ends in failure ("At <line>: " and the
+// failure, as runStatementI gives it); lines already written stay.
 ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial);
 
 // A parsed script, ready to run. Each call runs it afresh from the initial name table (reading

@@ -22,6 +22,13 @@ namespace sorvane {
 
 namespace {
 
+// A run-ending failure that names the line of the innermost statement it ended, in an
+// included file or module body too; the statements around that one pass it on unchanged.
+class PlacedFailure : public Error {
+ public:
+  using Error::Error;
+};
+
 thread_local int includeDepth = 0;
 thread_local int moduleDepth = 0;
 
@@ -305,28 +312,35 @@ ArgParser<ModuleArgPairs> userModuleArgParser(const ModuleParams& params) {
 
 void runStatementI(const StatementI& s, InterpreterState& state) {
   const int line = s.line;
-  visit(
-      [&](const auto& st) {
-        using S = std::decay_t<decltype(st)>;
-        if constexpr (std::is_same_v<S, Include>) {
-          runInclude(st, state);
-        } else if constexpr (std::is_same_v<S, Assign>) {
-          runAssign(line, st, state);
-        } else if constexpr (std::is_same_v<S, Echo>) {
-          runEcho(line, st, state);
-        } else if constexpr (std::is_same_v<S, For>) {
-          runFor(line, st, state);
-        } else if constexpr (std::is_same_v<S, If>) {
-          runIf(line, st, state);
-        } else if constexpr (std::is_same_v<S, NewModule>) {
-          runNewModule(st, state);
-        } else if constexpr (std::is_same_v<S, ModuleCall>) {
-          runModuleCall(line, st, state);
-        } else {
-          writeLine("Do Nothing?");
-        }
-      },
-      s.statement);
+  try {
+    visit(
+        [&](const auto& st) {
+          using S = std::decay_t<decltype(st)>;
+          if constexpr (std::is_same_v<S, Include>) {
+            runInclude(st, state);
+          } else if constexpr (std::is_same_v<S, Assign>) {
+            runAssign(line, st, state);
+          } else if constexpr (std::is_same_v<S, Echo>) {
+            runEcho(line, st, state);
+          } else if constexpr (std::is_same_v<S, For>) {
+            runFor(line, st, state);
+          } else if constexpr (std::is_same_v<S, If>) {
+            runIf(line, st, state);
+          } else if constexpr (std::is_same_v<S, NewModule>) {
+            runNewModule(st, state);
+          } else if constexpr (std::is_same_v<S, ModuleCall>) {
+            runModuleCall(line, st, state);
+          } else {
+            writeLine("Do Nothing?");
+          }
+        },
+        s.statement);
+  } catch (const PlacedFailure&) {
+    throw;
+  } catch (const Error& e) {
+    // The failure ends the run here: name the line the way the diagnostics do.
+    throw PlacedFailure("At " + std::to_string(line) + ": " + e.what());
+  }
 }
 
 void runStatements(const std::vector<StatementI>& ss, InterpreterState& state) {
