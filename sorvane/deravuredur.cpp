@@ -11,6 +11,7 @@
 #include "sorvane/deravuredur/eval/statement.hpp"
 #include "sorvane/deravuredur/parser/statements.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
@@ -27,7 +28,7 @@ std::string workingDirectory() {
 
 }  // namespace
 
-ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial) {
+ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial) try {
   InterpreterState state(initial, workingDirectory());
   runStatements(statements, state);
   ScriptResult result;
@@ -38,14 +39,22 @@ ScriptResult runScript(const std::vector<StatementI>& statements, const VarLooku
   result.objs2 = std::move(objs2);
   result.objs3 = std::move(objs3);
   return result;
+} catch (...) {
+  rethrowOutOfMemoryAs("running the script");
 }
 
-ScriptResult ScriptRun::operator()() const { return runScript(*statements_, defaultObjects()); }
+ScriptResult ScriptRun::operator()() const try {
+  return runScript(*statements_, defaultObjects());
+} catch (...) {
+  rethrowOutOfMemoryAs("running the script");
+}
 
-std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script) {
+std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script) try {
   auto parsed = parseProgram(script);
   if (ParseError* e = std::get_if<ParseError>(&parsed)) return std::move(*e);
   return ScriptRun(std::move(std::get<std::vector<StatementI>>(parsed)));
+} catch (...) {
+  rethrowOutOfMemoryAs("parsing the script");
 }
 
 }  // namespace sorvane

@@ -26,7 +26,8 @@ struct ScriptResult {
 // Runs parsed statements from the initial map `initial`, with the process's working directory
 // as the current directory. echo lines and diagnostics go to standard output. Throws Error when
 // the working directory cannot be read or the run ends in failure ("At <line>: " and the
-// failure, as runStatementI gives it); lines already written stay.
+// failure, as runStatementI gives it), and "out of memory while running the script" when memory
+// runs out; lines already written stay.
 ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial);
 
 // A parsed script, ready to run. Each call runs it afresh from the initial name table (reading
@@ -43,7 +44,8 @@ class ScriptRun {
 };
 
 // Parses a whole script: the parse error as the parser gave it, or the run. Nothing is printed,
-// read or evaluated before the run is called.
+// read or evaluated before the run is called. Throws Error "out of memory while parsing the
+// script" when memory runs out.
 std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script);
 
 }  // namespace sorvane

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sorvane/out_of_memory.hpp"
+
 namespace sorvane::Export {
 namespace {
 
@@ -55,10 +57,12 @@ class OutputFile {
   int fd_ = -1;
 };
 
-void writeFile(const std::string& path, const ChunkedText& content) {
+void writeFile(const std::string& path, const ChunkedText& content) try {
   OutputFile file(path);
   content.forEachBatch([&](const ChunkBatch& batch) { file.write(batch.text); });
   file.close();
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace

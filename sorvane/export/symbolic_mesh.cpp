@@ -8,6 +8,7 @@
 #include "sorvane/math_util.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
@@ -22,7 +23,7 @@ TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
 
 }  // namespace
 
-TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) {
+TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) try {
   const auto* u = std::get_if<UnionR3>(&static_cast<const Node3::variant&>(obj.node()));
   if (!u) return generalWay(res, obj);
   const std::vector<SymbolicObj3>& ms = u->objs;
@@ -48,6 +49,8 @@ TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) {
     out.insert(out.end(), part.begin(), part.end());
   }
   return out;
+} catch (...) {
+  rethrowOutOfMemoryAs("meshing");
 }
 
 }  // namespace sorvane

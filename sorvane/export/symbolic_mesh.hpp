@@ -8,7 +8,8 @@ namespace sorvane {
 // The mesh of obj at resolution res: its field sampled over its box grown by a tenth on every
 // side. A rounded union's members that come within the rounding radius of no other member are
 // meshed alone over their own boxes and come first, in member order; the rest follow as one
-// union. Errors of the box, the field and the mesher pass through.
+// union. Errors of the box, the field and the mesher pass through; running out of memory is
+// Error "out of memory while meshing".
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj);
 
 }  // namespace sorvane

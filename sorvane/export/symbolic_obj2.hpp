@@ -12,7 +12,8 @@ namespace sorvane {
 // the angle 2 pi), also inside translations and scalings, which move the finished points; every
 // other object is sampled over its box grown by a tenth on every side. Throws sorvane::Error
 // when a circle would need too many points, and passes on the errors of the box, the field
-// and the grid outline (a resolution of 0 or not finite).
+// and the grid outline (a resolution of 0 or not finite). Running out of memory is Error "out of
+// memory while outlining" ("... while meshing the outline" for symbolicGetContourMesh).
 std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj);
 
 // The outlines of symbolicGetContour, each turned so that the field rises to the right of its
