@@ -12,6 +12,7 @@
 #include "sorvane/deravuredur/parser/program.hpp"
 #include "sorvane/deravuredur/run_script.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
@@ -28,7 +29,7 @@ std::string workingDirectory() {
 
 }  // namespace
 
-ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial) {
+ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial) try {
   InterpreterState state(initial, workingDirectory());
   runStatements(statements, state);
   ScriptResult result;
@@ -39,6 +40,8 @@ ScriptResult runScript(const std::vector<StatementI>& statements, const VarLooku
   result.objs2 = std::move(objs2);
   result.objs3 = std::move(objs3);
   return result;
+} catch (...) {
+  rethrowOutOfMemoryAs("running the script");
 }
 
 struct ScriptRun::Program {
@@ -50,14 +53,18 @@ ScriptRun::ScriptRun(std::vector<StatementI> statements)
 
 const std::vector<StatementI>& ScriptRun::statements() const { return program_->statements; }
 
-ScriptResult ScriptRun::operator()() const {
+ScriptResult ScriptRun::operator()() const try {
   return runScript(program_->statements, defaultObjects());
+} catch (...) {
+  rethrowOutOfMemoryAs("running the script");
 }
 
-std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script) {
+std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script) try {
   auto parsed = parseProgram(script);
   if (ParseError* e = std::get_if<ParseError>(&parsed)) return std::move(*e);
   return ScriptRun(std::move(std::get<std::vector<StatementI>>(parsed)));
+} catch (...) {
+  rethrowOutOfMemoryAs("parsing the script");
 }
 
 }  // namespace sorvane

@@ -38,7 +38,8 @@ class ScriptRun {
 };
 
 // Parses a whole script: the parse error as the parser gave it, or the run. Nothing is printed,
-// read or evaluated before the run is called.
+// read or evaluated before the run is called. Throws Error "out of memory while parsing the
+// script" when memory runs out.
 std::variant<ParseError, ScriptRun> runOpenscad(std::string_view script);
 
 }  // namespace sorvane

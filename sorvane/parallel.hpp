@@ -186,14 +186,17 @@ class OrderedTasks {
     if (pending_ == slots_.size()) popOldest(consume);
     std::size_t s = (head_ + pending_) % slots_.size();
     Slot* slot = &slots_[s];
-    ++pending_;
-    ring_.start(s, [slot, f = std::move(f)]() mutable {
+    std::function<void()> task = [slot, f = std::move(f)]() mutable {
       try {
         slot->value.emplace(f());
       } catch (...) {
         slot->error = std::current_exception();
       }
-    });
+    };
+    // Counted only once started: a task that could not be built or started (out of memory)
+    // leaves no slot behind that a later drain would wait for.
+    ring_.start(s, std::move(task));
+    ++pending_;
   }
 
   // Hands every pending result to consume, in order.

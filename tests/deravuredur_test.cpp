@@ -2,12 +2,17 @@
 // the limits, include and use, and the final variables and objects.
 #include "sorvane/deravuredur.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "sorvane/deravuredur/default.hpp"
@@ -160,20 +165,28 @@ TEST(RunOpenscad, RunEndingFailures) {
     const char* out;
     const char* failure;  // "" when the run ends normally
   };
+  // A failure that ends the run names the line of the innermost statement it ended, as the
+  // diagnostics do.
   const Fail cases[] = {
       {"x = 5 % 0; echo(\"ok\");", "ok\n", ""},
-      {"echo(\"a\"); echo(5 % 0.5); echo(\"b\");", "a\n", "divide by zero"},
-      {"y = 5 % 0; z = [y + 1]; echo(\"fine\"); echo(z);", "fine\n", "divide by zero"},
+      {"echo(\"a\");\necho(5 % 0.5);\necho(\"b\");", "a\n", "At 2: divide by zero"},
+      {"y = 5 % 0;\nz = [y + 1];\necho(\"fine\");\necho(z);", "fine\n", "At 4: divide by zero"},
       {"module m(a) echo(\"ran\"); m([1][-1]);", "ran\n", ""},
       {"module m(a) echo(\"ran\"); m([1][-1] + 1);", "ran\n", ""},
       {"module d(a = [1][-1]) echo(\"ran\"); d();", "ran\n", ""},
-      {"module m(a) echo(a); m([1][-1]);", "", "negative index"},
-      {"echo(\"first\");\nx = [1][-1];\necho(\"never\");", "first\n", "negative index"},
-      {"for (i = [[1][-1]]) echo(i);", "", "negative index"},
-      {"if ([1][-1]) echo(1);", "", "negative index"},
-      {"s = \"abc\"[-1]; echo(len(s)); echo(s);", "1.0\n", "negative index"},
-      {"function f(x) = 1; echo(f([1][-1]));", "", "negative index"},
+      {"module m(a) {\n  echo(\"in m\");\n  echo(a);\n}\nm([1][-1]);", "in m\n",
+       "At 3: negative index"},
+      {"module m(a) echo(a);\nif (true) {\n  m(1);\n  m(5 % 0);\n}", "1.0\n",
+       "At 1: divide by zero"},
+      {"echo(\"first\");\nx = [1][-1];\necho(\"never\");", "first\n", "At 2: negative index"},
+      {"\n\nfor (i = [[1][-1]]) echo(i);", "", "At 3: negative index"},
+      {"for (i = [1, 2])\n  if (i == 2) echo([1][-i]);", "", "At 2: negative index"},
+      {"if ([1][-1]) echo(1);", "", "At 1: negative index"},
+      {"s = \"abc\"[-1]; echo(len(s));\necho(s);", "1.0\n", "At 2: negative index"},
+      {"function f(x) = 1;\necho(f([1][-1]));", "", "At 2: negative index"},
       {"echo(nope([1][-1]));", "At 1: Variable nope not in scope\n", ""},
+      {"echo(1);\n\ninclude </nonexistent-dir/x.scad>;", "1.0\n",
+       "At 3: Can't open /nonexistent-dir/x.scad: No such file or directory"},
   };
   for (const Fail& c : cases) {
     Ran r = runText(c.script);
@@ -380,6 +393,8 @@ TEST(RunOpenscad, IncludeAndUse) {
   dir.write("lib/sub/c.scad", "cv = 3;\necho(\"c ran\");\n");
   dir.write("lib/decl.scad", "module mi() { include <sub/c.scad>;\necho(cv); }\n");
   dir.write("lib/diag.scad", "\n\necho(nope);\n");
+  dir.write("lib/ends.scad", "echo(\"in ends\");\nx = 5 % 0;\necho([1][-1]);\n");
+  dir.write("lib/opens.scad", "x = 1;\ninclude <sub/none.scad>;\n");
   dir.write("bad.scad", "x = ;\n");
   dir.write("empty.scad", "// only a comment\n");
   dir.write("self.scad", "include <self.scad>;\n");
@@ -415,16 +430,28 @@ TEST(RunOpenscad, IncludeAndUse) {
   }
   Ran missing = runText("echo(\"before\");\ninclude <missing.scad>;\necho(\"after\");");
   EXPECT_EQ(missing.out, "before\n");
-  EXPECT_EQ(missing.failure, "Can't open " + root + "/missing.scad: No such file or directory");
+  EXPECT_EQ(missing.failure,
+            "At 2: Can't open " + root + "/missing.scad: No such file or directory");
   EXPECT_FALSE(missing.result);
   Ran self = runText("use <self.scad>;");
   // Each level joins "." (the file's own directory) to the path; nothing is normalised.
   std::string dots;
   for (int i = 0; i < kMaxIncludeDepth; ++i) dots += "./";
-  EXPECT_EQ(self.failure,
-            "include and use nest deeper than 64 files at " + root + "/" + dots + "self.scad");
+  EXPECT_EQ(self.failure, "At 1: include and use nest deeper than 64 files at " + root + "/" +
+                              dots + "self.scad");
   Ran directory = runText("include <lib>;");
-  EXPECT_EQ(directory.failure.rfind("Can't open " + root + "/lib: ", 0), 0u) << directory.failure;
+  EXPECT_EQ(directory.failure.rfind("At 1: Can't open " + root + "/lib: ", 0), 0u)
+      << directory.failure;
+  // A failure inside an included file names the line of its statement in that file.
+  for (const char* kind : {"include", "use"}) {
+    Ran ends = runText(std::string("echo(1);\n") + kind + " <lib/ends.scad>;\necho(2);");
+    EXPECT_EQ(ends.out, "1.0\nin ends\n") << kind;
+    EXPECT_EQ(ends.failure, "At 3: negative index") << kind;
+    Ran opens = runText(std::string("\n") + kind + " <lib/opens.scad>;");
+    EXPECT_EQ(opens.failure,
+              "At 2: Can't open " + root + "/lib/sub/none.scad: No such file or directory")
+        << kind;
+  }
 
   // include keeps the file's objects, use drops them; both keep its bindings.
   ScriptResult inc = runWithShapes("include <shapes.scad>;\nball(3);\nx = sv;");
@@ -437,6 +464,58 @@ TEST(RunOpenscad, IncludeAndUse) {
   EXPECT_EQ(showList(called.objs3), "[Sphere 1.0]");
   EXPECT_EQ(showList(called.objs2), "[Circle 2.0]");
   EXPECT_EQ(show(used.vars.at("x")), "5.0");
+}
+
+TEST(RunOpenscad, IncludeAndUseReadOnlyRegularFiles) {
+  ScratchDir dir;
+  dir.write("lib/a.scad", "av = 1;\n");
+  ASSERT_EQ(mkfifo((dir.root() + "/pipe").c_str(), 0600), 0);
+  // Should a run open the FIFO and wait for a writer, this one comes after a while and
+  // hands it a script, so the test fails instead of hanging.
+  struct Unblocker {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t;
+    explicit Unblocker(std::string fifo)
+        : t([this, fifo] {
+            std::unique_lock<std::mutex> lock(m);
+            if (cv.wait_for(lock, std::chrono::seconds(10), [this] { return done; })) return;
+            int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd < 0) return;
+            [[maybe_unused]] ssize_t n = ::write(fd, "echo(1);", 8);
+            ::close(fd);
+          }) {}
+    ~Unblocker() {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+      }
+      cv.notify_one();
+      t.join();
+    }
+  } unblocker(dir.root() + "/pipe");
+  struct Refused {
+    std::string name;
+    std::string why;
+  };
+  const Refused cases[] = {
+      {"/dev/zero", "not a regular file"},
+      {"pipe", "not a regular file"},
+      {"lib", "Is a directory"},
+      {"lib/", "Is a directory"},
+  };
+  for (const Refused& c : cases) {
+    const std::string path = c.name[0] == '/' ? c.name : dir.root() + "/" + c.name;
+    for (const char* kind : {"include", "use"}) {
+      Ran r = runText(std::string(kind) + " <" + c.name + ">;\necho(\"after\");");
+      EXPECT_EQ(r.out, "") << kind << " " << c.name;
+      EXPECT_EQ(r.failure, "At 1: Can't open " + path + ": " + c.why) << kind << " " << c.name;
+    }
+  }
+  // A regular file still reads, through a link too.
+  std::filesystem::create_symlink(dir.root() + "/lib/a.scad", dir.root() + "/link.scad");
+  expectOutputs({{"include <link.scad>;\necho(av);", "1.0\n"}});
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,6 +153,51 @@ TEST(Parallel, OrderedTasksHandBackInSubmitOrder) {
     // The error surfaces when its result's turn comes: at the fifth submission after it.
     ASSERT_EQ(when.size(), 1u);
     EXPECT_EQ(when[0], 24u) << seq;
+  }
+}
+
+// Running out of memory on a worker reaches the caller as std::bad_alloc, in item order like
+// every other failure, so the entry points can report it.
+TEST(Parallel, OutOfMemoryOnAWorkerKeepsItsTypeAndItemOrder) {
+  // Which of the two failing items (30 and 60) runs out of memory; the other throws otherwise.
+  auto item = [](std::size_t i, std::size_t oomAt) -> int {
+    spin(static_cast<int>((100 - i) * 200));  // later items tend to finish first
+    if (i == 30 || i == 60) {
+      if (i == oomAt) throw std::bad_alloc();
+      throw std::runtime_error("item " + std::to_string(i));
+    }
+    return static_cast<int>(i);
+  };
+  using Map = std::function<void(std::size_t oomAt)>;
+  const std::pair<const char*, Map> maps[] = {
+      {"parallelFor",
+       [&](std::size_t oomAt) { parallelFor(100, [&](std::size_t i) { item(i, oomAt); }); }},
+      {"parallelMap",
+       [&](std::size_t oomAt) {
+         parallelMap<int>(100, 16, [&](std::size_t i) { return item(i, oomAt); });
+       }},
+      {"OrderedTasks",
+       [&](std::size_t oomAt) {
+         OrderedTasks<int> tasks(16);
+         auto take = [](int&&) {};
+         for (std::size_t i = 0; i < 100; ++i) {
+           tasks.submit([&item, i, oomAt] { return item(i, oomAt); }, take);
+         }
+         tasks.drain(take);
+       }},
+  };
+  for (bool seq : {false, true}) {
+    std::optional<SequentialScope> scope;
+    if (seq) scope.emplace();
+    for (const auto& [name, map] : maps) {
+      EXPECT_THROW(map(30), std::bad_alloc) << name << " " << seq;
+      try {
+        map(60);
+        ADD_FAILURE() << name << " did not fail";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "item 30") << name << " " << seq;
+      }
+    }
   }
 }
 

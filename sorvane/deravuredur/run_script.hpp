@@ -11,7 +11,9 @@ namespace sorvane {
 
 // Runs parsed statements from the initial map `initial`, with the process's working directory
 // as the current directory. echo lines and diagnostics go to standard output. Throws Error when
-// the working directory cannot be read or the run ends in failure; lines already written stay.
+// the working directory cannot be read or the run ends in failure ("At <line>: " and the
+// failure, as runStatementI gives it), and "out of memory while running the script" when memory
+// runs out; lines already written stay.
 ScriptResult runScript(const std::vector<StatementI>& statements, const VarLookup& initial);
 
 }  // namespace sorvane

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sorvane/out_of_memory.hpp"
+
 namespace sorvane::Export {
 namespace {
 
@@ -67,10 +69,12 @@ class OutputFile {
   int fd_ = -1;
 };
 
-void writeFile(const std::string& path, const ChunkedText& content) {
+void writeFile(const std::string& path, const ChunkedText& content) try {
   OutputFile file(path);
   content.forEachBatch([&](const ChunkBatch& batch) { file.write(batch.text); });
   file.close();
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace
@@ -80,7 +84,7 @@ void writeTextFile(const std::string& path, const ChunkedText& content) {
   writeFile(path, content);
 }
 
-void writeBinaryFile(const std::string& path, const ChunkedBytes& content) {
+void writeBinaryFile(const std::string& path, const ChunkedBytes& content) try {
   OutputFile file(path);
   try {
     content.forEachBatch([&](const ChunkBatch& batch) { file.write(batch.text); });
@@ -90,6 +94,8 @@ void writeBinaryFile(const std::string& path, const ChunkedBytes& content) {
     file.discard();
     throw;
   }
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace sorvane::Export

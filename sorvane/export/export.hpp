@@ -7,6 +7,7 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/export/chunked_text.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
@@ -19,8 +20,9 @@ namespace Export {
 // is computed, then writes the chunks as they are finished, in large writes.
 // An unopenable path throws before the content runs. A failing content leaves
 // the file holding exactly the chunks finished before the failure, and its
-// error goes on unchanged; a failing write or close throws too. The file is
-// closed in every case.
+// error goes on unchanged; running out of memory is Error "out of memory while
+// writing <path>"; a failing write or close throws too. The file is closed in
+// every case.
 void writeTextFile(const std::string& path, const ChunkedText& content);
 
 // The binary road: the same steps, bytes written as they are, except that any failure after
@@ -28,14 +30,20 @@ void writeTextFile(const std::string& path, const ChunkedText& content);
 void writeBinaryFile(const std::string& path, const ChunkedBytes& content);
 
 // A function from an object to formatter(discretiser(res, object)); the
-// discretisation runs only when the text's chunks are asked for.
+// discretisation runs only when the text's chunks are asked for. Running out of
+// memory there is Error "out of memory while formatting" (or the discretiser's
+// own error, such as "out of memory while meshing").
 template <class Discretiser, class Formatter>
 auto formatObject(Discretiser discretiser, R res, Formatter formatter) {
   return [discretiser = std::move(discretiser), res,
           formatter = std::move(formatter)](const auto& object) {
     return ChunkedText([discretiser, res, formatter, object](ChunkStore& store) {
-      ChunkedText text = formatter(discretiser(res, object));
-      text.produceInto(store);
+      try {
+        ChunkedText text = formatter(discretiser(res, object));
+        text.produceInto(store);
+      } catch (...) {
+        rethrowOutOfMemoryAs("formatting");
+      }
     });
   };
 }
@@ -43,8 +51,10 @@ auto formatObject(Discretiser discretiser, R res, Formatter formatter) {
 // The text road with the content formatter(discretiser(res, object)).
 template <class Discretiser, class Formatter, class Object>
 void writeObject(Discretiser discretiser, R res, Formatter formatter, const std::string& path,
-                 const Object& object) {
+                 const Object& object) try {
   writeTextFile(path, formatObject(std::move(discretiser), res, std::move(formatter))(object));
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace Export

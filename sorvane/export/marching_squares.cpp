@@ -5,6 +5,7 @@
 
 #include "sorvane/export/render/handle_polylines.hpp"
 #include "sorvane/export/square_grid.hpp"
+#include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane::MarchingSquares {
@@ -124,7 +125,7 @@ void quadrantConcat(const std::vector<SegRow>& rows, std::size_t r0, std::size_t
 
 }  // namespace
 
-std::vector<Polyline> getContour(R2 p1, R2 p2, R2 cell, const Field2& f) {
+std::vector<Polyline> getContour(R2 p1, R2 p2, R2 cell, const Field2& f) try {
   const SquareGrid g = squareGrid(p1, p2, cell, "MarchingSquares.getContour");
   if (g.empty()) return {};
   const std::vector<std::vector<R>> samples = sampleSquareGrid(g, f);
@@ -137,6 +138,8 @@ std::vector<Polyline> getContour(R2 p1, R2 p2, R2 cell, const Field2& f) {
   out.reserve(total);
   quadrantConcat(rows, 0, rows.size(), 0, static_cast<std::size_t>(g.nx), out);
   return out;
+} catch (...) {
+  rethrowOutOfMemoryAs("outlining");
 }
 
 }  // namespace sorvane::MarchingSquares

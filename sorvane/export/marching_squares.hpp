@@ -11,7 +11,8 @@ namespace sorvane::MarchingSquares {
 // over p1..p2, found by linear interpolation along the square's edges. Squares are ordered in
 // quadrants (bottom-left, top-left, bottom-right, top-right, recursively) once a block has at
 // least 5 rows and 5 columns, row by row otherwise. Throws sorvane::Error when a cell size is
-// 0 or not finite, a corner is not finite, or the grid is too large.
+// 0 or not finite, a corner is not finite, or the grid is too large, and "out of memory while
+// outlining".
 std::vector<Polyline> getContour(R2 p1, R2 p2, R2 cell, const Field2& f);
 
 }  // namespace sorvane::MarchingSquares

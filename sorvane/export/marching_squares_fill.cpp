@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sorvane/export/square_grid.hpp"
+#include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -121,7 +122,7 @@ std::vector<Triangle2> fillRow(const SquareGrid& g, const std::vector<R>& below,
 
 }  // namespace
 
-std::vector<Triangle2> getContourMesh(R2 p1, R2 p2, R2 cell, const Field2& f) {
+std::vector<Triangle2> getContourMesh(R2 p1, R2 p2, R2 cell, const Field2& f) try {
   const SquareGrid g = squareGrid(p1, p2, cell, "getContourMesh");
   if (g.empty()) return {};
   const std::vector<std::vector<R>> samples = sampleSquareGrid(g, f);
@@ -138,6 +139,8 @@ std::vector<Triangle2> getContourMesh(R2 p1, R2 p2, R2 cell, const Field2& f) {
     std::vector<Triangle2>().swap(rows[j]);
   });
   return out;
+} catch (...) {
+  rethrowOutOfMemoryAs("meshing the outline");
 }
 
 }  // namespace sorvane

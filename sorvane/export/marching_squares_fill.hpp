@@ -12,7 +12,8 @@ namespace sorvane {
 // linearly interpolated edge crossings. Rows come bottom first, squares left first. Triangles
 // are counter-clockwise for squares of positive size, except the second triangle of a saddle
 // whose inside corners stay apart. Throws sorvane::Error when a cell size is 0 or not finite,
-// a corner is not finite, or the grid is too large.
+// a corner is not finite, or the grid is too large, and "out of memory while meshing the
+// outline".
 std::vector<Triangle2> getContourMesh(R2 p1, R2 p2, R2 cell, const Field2& f);
 
 }  // namespace sorvane

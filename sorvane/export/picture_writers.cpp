@@ -3,6 +3,7 @@
 
 #include "sorvane/export/png.hpp"
 #include "sorvane/export/render_picture.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
@@ -16,12 +17,16 @@ PictureVariant DiscreteAproxable<SymbolicObj3, PictureVariant>::discreteAprox(
   return dynamicImage(renderPicture3(obj));
 }
 
-void writePNG2(R, const std::string& path, const SymbolicObj2& obj) {
+void writePNG2(R, const std::string& path, const SymbolicObj2& obj) try {
   Export::writePngFile(path, [&] { return dynamicImage(renderPicture2(obj)); });
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
-void writePNG3(R, const std::string& path, const SymbolicObj3& obj) {
+void writePNG3(R, const std::string& path, const SymbolicObj3& obj) try {
   Export::writePngFile(path, [&] { return dynamicImage(renderPicture3(obj)); });
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace sorvane

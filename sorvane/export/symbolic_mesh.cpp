@@ -9,6 +9,7 @@
 #include "sorvane/math_util.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
@@ -23,7 +24,7 @@ TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
 
 }  // namespace
 
-TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) {
+TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) try {
   // Before the boxes of far members are looked at, as every way ends in getMesh.
   checkFiniteResolution(res, "getMesh");
   const auto* u = std::get_if<UnionR3>(&static_cast<const Node3::variant&>(obj.node()));
@@ -51,6 +52,8 @@ TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) {
     out.insert(out.end(), part.begin(), part.end());
   }
   return out;
+} catch (...) {
+  rethrowOutOfMemoryAs("meshing");
 }
 
 }  // namespace sorvane

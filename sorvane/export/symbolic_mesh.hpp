@@ -9,7 +9,8 @@ namespace sorvane {
 // side. A rounded union's members that come within the rounding radius of no other member are
 // meshed alone over their own boxes and come first, in member order; the rest follow as one
 // union. A resolution that is NaN or infinite is refused first, with getMesh's message; errors
-// of the box, the field and the mesher pass through.
+// of the box, the field and the mesher pass through; running out of memory is Error "out of
+// memory while meshing".
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj);
 
 }  // namespace sorvane

@@ -12,6 +12,7 @@
 #include "sorvane/export/symbolic/rebound2.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
@@ -100,7 +101,7 @@ const RectR* sharpRect(const Node2::variant& node) {
 
 }  // namespace
 
-std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj) {
+std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj) try {
   // Refused on every way, the exact shapes included, as the sampled way refuses it.
   checkFiniteResolution(res, "getContour");
   const Descent d = descend(res, obj);
@@ -121,9 +122,11 @@ std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj) {
     }
   }
   return out;
+} catch (...) {
+  rethrowOutOfMemoryAs("outlining");
 }
 
-std::vector<Polyline> symbolicGetOrientedContour(R res, const SymbolicObj2& obj) {
+std::vector<Polyline> symbolicGetOrientedContour(R res, const SymbolicObj2& obj) try {
   checkFiniteResolution(res, "getContour");
   const Field2 f = getSorvane2(obj);
   std::vector<Polyline> out = symbolicGetContour(res, obj);
@@ -142,9 +145,11 @@ std::vector<Polyline> symbolicGetOrientedContour(R res, const SymbolicObj2& obj)
     if (!(f(q) - f(p1) > 0)) std::reverse(p.begin(), p.end());
   }
   return out;
+} catch (...) {
+  rethrowOutOfMemoryAs("outlining");
 }
 
-std::vector<Triangle2> symbolicGetContourMesh(R res, const SymbolicObj2& obj) {
+std::vector<Triangle2> symbolicGetContourMesh(R res, const SymbolicObj2& obj) try {
   checkFiniteResolution(res, "getContourMesh");
   const Descent d = descend(res, obj);
   const auto& node = static_cast<const Node2::variant&>(d.inner->node());
@@ -168,6 +173,8 @@ std::vector<Triangle2> symbolicGetContourMesh(R res, const SymbolicObj2& obj) {
     for (Triangle2& t : out) t = {lift(d.steps, t.a), lift(d.steps, t.b), lift(d.steps, t.c)};
   }
   return out;
+} catch (...) {
+  rethrowOutOfMemoryAs("meshing the outline");
 }
 
 }  // namespace sorvane

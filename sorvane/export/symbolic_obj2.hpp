@@ -14,6 +14,8 @@ namespace sorvane {
 // "getContour: the resolution must be a finite number other than 0" for a resolution that is
 // NaN or infinite, on every way, and when a circle would need too many points; passes on the
 // errors of the box, the field and the grid outline (such as a resolution of 0).
+// Running out of memory is Error "out of memory while outlining" ("... while meshing the
+// outline" for symbolicGetContourMesh).
 std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj);
 
 // The outlines of symbolicGetContour, each turned so that the field rises to the right of its

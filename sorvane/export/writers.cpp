@@ -7,23 +7,32 @@
 #include "sorvane/export/stl.hpp"
 #include "sorvane/export/symbolic_mesh.hpp"
 #include "sorvane/export/three_js.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
-void writeSTL(R res, const std::string& path, const SymbolicObj3& obj) {
+void writeSTL(R res, const std::string& path, const SymbolicObj3& obj) try {
   Export::writeSTL(symbolicGetMesh, res, path, obj);
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
-void writeBinSTL(R res, const std::string& path, const SymbolicObj3& obj) {
+void writeBinSTL(R res, const std::string& path, const SymbolicObj3& obj) try {
   Export::writeBinSTL(symbolicGetMesh, res, path, obj);
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
-void writeOBJ(R res, const std::string& path, const SymbolicObj3& obj) {
+void writeOBJ(R res, const std::string& path, const SymbolicObj3& obj) try {
   Export::writeOBJ(objNormedMesh, res, path, obj);
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
-void writeTHREEJS(R res, const std::string& path, const SymbolicObj3& obj) {
+void writeTHREEJS(R res, const std::string& path, const SymbolicObj3& obj) try {
   Export::writeTHREEJS(symbolicGetMesh, res, path, obj);
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace sorvane

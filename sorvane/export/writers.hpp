@@ -1,7 +1,8 @@
 // The public mesh writers: each meshes a 3D object at a resolution and writes
 // one file format. The file is created or truncated before meshing starts;
 // failures throw sorvane::Error (see Export::writeTextFile for what a failed
-// write leaves behind).
+// write leaves behind), running out of memory included: "out of memory while
+// meshing", or "... while writing <path>" past the mesher.
 #pragma once
 
 #include <string>

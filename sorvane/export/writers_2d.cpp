@@ -4,15 +4,20 @@
 #include "sorvane/export/gcode.hpp"
 #include "sorvane/export/svg.hpp"
 #include "sorvane/export/symbolic_obj2.hpp"
+#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
-void writeSVG(R res, const std::string& path, const SymbolicObj2& obj) {
+void writeSVG(R res, const std::string& path, const SymbolicObj2& obj) try {
   Export::writeSVG(symbolicGetContour, res, path, obj);
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
-void writeGCodeKrunelLaser(R res, const std::string& path, const SymbolicObj2& obj) {
+void writeGCodeKrunelLaser(R res, const std::string& path, const SymbolicObj2& obj) try {
   Export::writeGCodeKrunelLaser(symbolicGetContour, res, path, obj);
+} catch (...) {
+  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace sorvane

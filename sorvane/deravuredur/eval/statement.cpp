@@ -2,9 +2,12 @@
 // calls, the discard modifier, include and use, over the interpreter state.
 #include "sorvane/deravuredur/eval/statement.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -19,6 +22,13 @@ namespace sorvane {
 
 namespace {
 
+// A run-ending failure that names the line of the innermost statement it ended, in an
+// included file or module body too; the statements around that one pass it on unchanged.
+class PlacedFailure : public Error {
+ public:
+  using Error::Error;
+};
+
 thread_local int includeDepth = 0;
 thread_local int moduleDepth = 0;
 
@@ -30,25 +40,60 @@ struct CountGuard {
   CountGuard& operator=(const CountGuard&) = delete;
 };
 
-// The whole file, or nothing when it cannot be opened or read.
+// A descriptor that is closed on every way out.
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+// Why a file that is not a regular one is refused: a directory says so as reading it would.
+const char* notRegular(mode_t mode) {
+  return S_ISDIR(mode) ? std::strerror(EISDIR) : "not a regular file";
+}
+
+// The whole text of a regular file, or nothing when it cannot be opened or read. Anything
+// else (a directory, a FIFO, a device) is refused before a byte is read, and the file is
+// opened without blocking, so that a FIFO put in its place meanwhile cannot stall the run.
 std::optional<std::string> readWholeFile(const std::string& path, std::string& why) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
     why = std::strerror(errno);
     return std::nullopt;
   }
-  std::string text;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) {
-    why = std::strerror(err);
+  if (!S_ISREG(st.st_mode)) {
+    why = notRegular(st.st_mode);
     return std::nullopt;
   }
-  return text;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  FdCloser closer{fd};
+  if (::fstat(fd, &st) != 0) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = notRegular(st.st_mode);
+    return std::nullopt;
+  }
+  std::string text;
+  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      why = std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) return text;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 // The directory part of a name: up to its last "/", trailing "/"s removed,
@@ -267,28 +312,35 @@ ArgParser<ModuleArgPairs> userModuleArgParser(const ModuleParams& params) {
 
 void runStatementI(const StatementI& s, InterpreterState& state) {
   const int line = s.line;
-  visit(
-      [&](const auto& st) {
-        using S = std::decay_t<decltype(st)>;
-        if constexpr (std::is_same_v<S, Include>) {
-          runInclude(st, state);
-        } else if constexpr (std::is_same_v<S, Assign>) {
-          runAssign(line, st, state);
-        } else if constexpr (std::is_same_v<S, Echo>) {
-          runEcho(line, st, state);
-        } else if constexpr (std::is_same_v<S, For>) {
-          runFor(line, st, state);
-        } else if constexpr (std::is_same_v<S, If>) {
-          runIf(line, st, state);
-        } else if constexpr (std::is_same_v<S, NewModule>) {
-          runNewModule(st, state);
-        } else if constexpr (std::is_same_v<S, ModuleCall>) {
-          runModuleCall(line, st, state);
-        } else {
-          writeLine("Do Nothing?");
-        }
-      },
-      s.statement);
+  try {
+    visit(
+        [&](const auto& st) {
+          using S = std::decay_t<decltype(st)>;
+          if constexpr (std::is_same_v<S, Include>) {
+            runInclude(st, state);
+          } else if constexpr (std::is_same_v<S, Assign>) {
+            runAssign(line, st, state);
+          } else if constexpr (std::is_same_v<S, Echo>) {
+            runEcho(line, st, state);
+          } else if constexpr (std::is_same_v<S, For>) {
+            runFor(line, st, state);
+          } else if constexpr (std::is_same_v<S, If>) {
+            runIf(line, st, state);
+          } else if constexpr (std::is_same_v<S, NewModule>) {
+            runNewModule(st, state);
+          } else if constexpr (std::is_same_v<S, ModuleCall>) {
+            runModuleCall(line, st, state);
+          } else {
+            writeLine("Do Nothing?");
+          }
+        },
+        s.statement);
+  } catch (const PlacedFailure&) {
+    throw;
+  } catch (const Error& e) {
+    // The failure ends the run here: name the line the way the diagnostics do.
+    throw PlacedFailure("At " + std::to_string(line) + ": " + e.what());
+  }
 }
 
 void runStatements(const std::vector<StatementI>& ss, InterpreterState& state) {

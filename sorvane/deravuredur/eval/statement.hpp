@@ -25,7 +25,9 @@ inline constexpr const char* kModulesTooDeep = "Module calls nested too deeply";
 // Runs one statement on the state. Diagnostics and echo lines go to standard
 // output. Throws Error when the run must end: an include or use whose file
 // cannot be opened (or that nests too deeply), or a run-ending failure of a
-// value the statement examines.
+// value the statement examines. Its message is "At <line>: " and the failure's
+// text, with the line of the innermost statement that failed (in a module body
+// or an included file, that statement's own line).
 void runStatementI(const StatementI& s, InterpreterState& state);
 
 // Runs the statements in order, each on the state the previous one left.

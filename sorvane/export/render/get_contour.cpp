@@ -5,6 +5,7 @@
 #include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/render/handle_polylines.hpp"
 #include "sorvane/export/render/interpolate.hpp"
+#include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -17,7 +18,7 @@ using Row = std::vector<R>;
 
 }  // namespace
 
-std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f) {
+std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f) try {
   const Grid2 g = grid2(p1, p2, res, kWho);
   if (g.empty()) return {};
   const GridAxis& ax = g.x;
@@ -85,6 +86,8 @@ std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f) {
   std::vector<Polyline> joined = joinSegs(collected);
   for (Polyline& p : joined) p = reducePolyline(p);
   return joined;
+} catch (...) {
+  rethrowOutOfMemoryAs("outlining");
 }
 
 }  // namespace sorvane

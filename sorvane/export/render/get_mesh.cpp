@@ -30,6 +30,7 @@
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
+#include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -772,10 +773,12 @@ class Mesher {
 
 }  // namespace
 
-TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f) {
+TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f) try {
   Grid3 g = grid3(p1, p2, res, "getMesh");
   if (g.empty()) return {};
   return Mesher(g, res, f).run();
+} catch (...) {
+  rethrowOutOfMemoryAs("meshing");
 }
 
 }  // namespace sorvane

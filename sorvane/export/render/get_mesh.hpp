@@ -11,7 +11,8 @@ namespace sorvane {
 // The result is the same, bit for bit and in the same order, on any number of threads.
 // A count below 1 on any axis gives the empty mesh. Throws sorvane::Error for a resolution of 0
 // or not finite, a box with a side that is not finite, a grid too large to build (all before
-// any sampling), "unclosed loop in paths given", and whatever f throws.
+// any sampling), "unclosed loop in paths given", "out of memory while meshing", and whatever f
+// throws.
 TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f);
 
 }  // namespace sorvane

@@ -183,11 +183,11 @@ TEST(BuiltinsInScripts, RunEndingFailures) {
   expectRuns({
       // The remainder by zero waits in the number until something needs it.
       {{"x = 5 % 0", "y = x + 1", "\"ok\""}, "ok\n"},
-      {{"\"a\"", "5 % 0.5", "\"b\""}, "a\nENDS: divide by zero"},
-      {{"x = 5 % 0", "len([x])", "x < 1"}, "1.0\nENDS: divide by zero"},
+      {{"\"a\"", "5 % 0.5", "\"b\""}, "a\nENDS: At 2: divide by zero"},
+      {{"x = 5 % 0", "len([x])", "x < 1"}, "1.0\nENDS: At 3: divide by zero"},
       // A negative subscript ends the run where the item is looked at.
-      {{"[10, 20, 30][-0.5]"}, "ENDS: negative index"},
-      {{"c = \"abc\"[-1]", "len(c)", "c"}, "1.0\nENDS: negative index"},
+      {{"[10, 20, 30][-0.5]"}, "ENDS: At 1: negative index"},
+      {{"c = \"abc\"[-1]", "len(c)", "c"}, "1.0\nENDS: At 3: negative index"},
       // An error found first is reported and the run goes on.
       {{"[nope, [1][-1]]", "\"after\""}, "At 1: Variable nope not in scope\nafter\n"},
   });

@@ -169,7 +169,7 @@ TEST(RunStatement, RunEndingFailuresKeepTheirTiming) {
   Outcome echoed =
       run({echo(1, {text("before")}), echo(2, {var("zeroMod")}), echo(3, {text("after")})});
   EXPECT_EQ(echoed.out, "before\n");
-  EXPECT_EQ(echoed.failure, "divide by zero");
+  EXPECT_EQ(echoed.failure, "At 2: divide by zero");
 
   Outcome unused = run({at(1, NewModule{"m", {{"a", std::nullopt}}, {echo(1, {text("ran")})}}),
                         callM(2, "m", {pos(var("negIndex"))}),
@@ -178,14 +178,15 @@ TEST(RunStatement, RunEndingFailuresKeepTheirTiming) {
   EXPECT_EQ(unused.out, "ran\nran\n");
   EXPECT_EQ(unused.failure, "");
 
-  Outcome used = run({at(1, NewModule{"m", {{"a", std::nullopt}}, {echo(1, {var("a")})}}),
+  // The line is that of the innermost statement, here in the module body.
+  Outcome used = run({at(1, NewModule{"m", {{"a", std::nullopt}}, {echo(5, {var("a")})}}),
                       callM(2, "m", {pos(var("negIndex"))})});
-  EXPECT_EQ(used.failure, "negative index");
+  EXPECT_EQ(used.failure, "At 5: negative index");
 
   for (const StatementI& s :
-       {assign(1, name("x"), var("negIndex")), at(1, For{name("i"), list({var("negIndex")}), {}}),
-        at(1, If{var("negIndex"), {}, {}})}) {
-    EXPECT_EQ(run({s}).failure, "negative index") << show(s);
+       {assign(7, name("x"), var("negIndex")), at(7, For{name("i"), list({var("negIndex")}), {}}),
+        at(7, If{var("negIndex"), {}, {}})}) {
+    EXPECT_EQ(run({s}).failure, "At 7: negative index") << show(s);
   }
 }
 

@@ -114,10 +114,11 @@ TEST(LinearExtrude, BadScriptFunctionsFailWhenTheObjectIsEvaluated) {
   // ...and the centring offset, a plain field, ends the run.
   EXPECT_EQ(
       runText("function f(x, y) = true; linear_extrude(height=f, center=true) square(5);").ended,
-      "coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: 0.0 -> True )");
+      "At 1: coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: 0.0 -> True )");
   // A height function of one parameter does not give a function for y.
-  EXPECT_EQ(runText("function f(x) = 1; linear_extrude(height=f, center=true) square(5);").ended,
-            "coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: 0.0 -> 1.0 )");
+  EXPECT_EQ(
+      runText("function f(x) = 1; linear_extrude(height=f, center=true) square(5);").ended,
+      "At 1: coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: 0.0 -> 1.0 )");
 }
 
 TEST(LinearExtrude, ScriptFunctionsAreMeshedFromManyThreads) {
@@ -189,8 +190,9 @@ TEST(RotateExtrude, CapOnlyForOpenSweeps) {
 TEST(RotateExtrude, ScriptFunctionFailures) {
   // The cap radius is a plain field: a translate function that fails while it is decided
   // ends the run.
-  EXPECT_EQ(runText("function g(a) = 1; rotate_extrude(translate=g) circle(1);").ended,
-            "coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: 0.0 -> 1.0 )");
+  EXPECT_EQ(
+      runText("function g(a) = 1; rotate_extrude(translate=g) circle(1);").ended,
+      "At 1: coercing OVal to a -> b isn't always safe; use a -> Maybe b (trace: 0.0 -> 1.0 )");
   // An open sweep decides the cap without calling the function, which then fails on use.
   const SymbolicObj3 o =
       onlyObj3("function g(a) = \"x\"; rotate_extrude(a=90, rotate=g) circle(1);");

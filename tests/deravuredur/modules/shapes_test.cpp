@@ -123,7 +123,7 @@ TEST(ShapeModules, PolygonWithAndWithoutPaths) {
 TEST(ShapeModules, HugeSideCountsEndTheRun) {
   const Outcome o = runText("echo(1); circle(1, $fn=1e7);");
   EXPECT_EQ(o.output, "1.0\n");
-  EXPECT_EQ(o.ended, "a regular polygon of 10000000 sides has more than 1000000");
+  EXPECT_EQ(o.ended, "At 1: a regular polygon of 10000000 sides has more than 1000000");
   EXPECT_EQ(runText("cylinder(r1=2, $fn=1e300);").values,
             std::vector<std::string>{"<obj3: Cylinder 1.0 2.0 1.0>"});
 }
