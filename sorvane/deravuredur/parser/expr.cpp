@@ -154,7 +154,8 @@ class Grammar {
   // them (down to the next bracket, where the kept replies are found).
   R a0(Ctx& c, const Pos& s) const {
     auto& table = c.memo<R>(memo0_);
-    if (const R* hit = table.find(s.offset)) return *hit;
+    if (auto hit = table.find(s.offset)) return std::move(*hit);
+    const std::uint64_t before = c.entered();
     c.enter(s);
     const Unit g = spaceAt(c, s);
     R r = a1(c, g.pos);
@@ -167,7 +168,7 @@ class Grammar {
       out = direct::otherwise(c, out, g.consumed ? a1(c, s) : std::move(r));
     }
     c.leave();
-    table.put(s.offset, out);
+    table.put(c, s, before, out);
     return out;
   }
 
