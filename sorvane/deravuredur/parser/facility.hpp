@@ -59,6 +59,8 @@ inline constexpr char32_t kEndOfInput = 0xFFFFFFFF;
 
 class Ctx;
 struct ErrNode;
+template <class R>
+struct Packed;
 
 // An error value: a position and its items (none: an empty error). Up to two
 // items are held inline; longer lists are nodes in the run's arena, built by
@@ -144,6 +146,9 @@ class Ctx {
   // element, every statement), and each copy would live until the run ends.
   const ErrNode* newErrNode(const ErrNode& n);
 
+  // The nodes in the error arena.
+  std::size_t errNodeCount() const { return nodeCount_; }
+
   // Nested constructs entered so far: a measure of the work done.
   std::uint64_t entered() const { return entered_; }
 
@@ -153,33 +158,50 @@ class Ctx {
   template <class R>
   class MemoTable {
    public:
-    explicit MemoTable(std::size_t positions) : slot_(positions, kNone) {}
+    explicit MemoTable(std::size_t) {}
     std::optional<R> find(std::uint32_t offset) const {
-      const std::uint32_t i = slot_[offset];
-      if (i == kNone) return std::nullopt;
-      const Kept& k = kept_[i];
-      return R{k.ok, k.consumed, k.value, k.pos, Err(k.errPos, k.node)};
+      if (slots_.empty()) return std::nullopt;
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t i = slotHash(offset) & mask; slots_[i].key; i = (i + 1) & mask) {
+        if (slots_[i].key != offset + 1) continue;
+        return kept_[slots_[i].index].unpacked();
+      }
+      return std::nullopt;
     }
     // r is the reply from `start`, computed after `enteredBefore` entries.
     void put(Ctx& c, const Pos& start, std::uint64_t enteredBefore, const R& r) {
       if (!c.worthKeeping(start, enteredBefore, r)) return;
-      const Err e = r.err.packed(c);
-      slot_[start.offset] = static_cast<std::uint32_t>(kept_.size());
-      kept_.push_back({r.value, r.pos, e.pos(), e.node(), r.ok, r.consumed});
+      if (2 * (kept_.size() + 1) > slots_.size()) grow();
+      const std::size_t mask = slots_.size() - 1;
+      std::size_t i = slotHash(start.offset) & mask;
+      while (slots_[i].key && slots_[i].key != start.offset + 1) i = (i + 1) & mask;
+      slots_[i] = {start.offset + 1, static_cast<std::uint32_t>(kept_.size())};
+      kept_.push_back(Packed<R>::of(c, r));
     }
 
    private:
-    struct Kept {
-      typename R::value_type value;
-      Pos pos;
-      Pos errPos;
-      const ErrNode* node;
-      bool ok;
-      bool consumed;
+    // Offset + 1 (0: free) and the index of its reply: few replies are kept,
+    // so they are found by hashing rather than in a slot per position.
+    struct Slot {
+      std::uint32_t key = 0;
+      std::uint32_t index = 0;
     };
-    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    std::vector<std::uint32_t> slot_;
-    std::deque<Kept> kept_;
+    static std::size_t slotHash(std::uint32_t offset) {
+      return static_cast<std::size_t>((std::uint64_t(offset) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+      const std::size_t mask = slots_.size() - 1;
+      for (const Slot& s : old) {
+        if (!s.key) continue;
+        std::size_t i = slotHash(s.key - 1) & mask;
+        while (slots_[i].key) i = (i + 1) & mask;
+        slots_[i] = s;
+      }
+    }
+    std::vector<Slot> slots_;
+    std::deque<Packed<R>> kept_;
   };
   static int newMemoId();
   // Whether reply r from `start` is worth keeping: it entered more than a
@@ -236,6 +258,22 @@ struct Reply {
   T value{};
   Pos pos;  // where the parse goes on (after a success)
   Err err;
+};
+
+// A reply held for later, its error's items in one node: half the room.
+template <class R>
+struct Packed {
+  typename R::value_type value;
+  Pos pos;
+  Pos errPos;
+  const ErrNode* node;
+  bool ok;
+  bool consumed;
+  static Packed of(Ctx& c, const R& r) {
+    const Err e = r.err.packed(c);
+    return {r.value, r.pos, e.pos(), e.node(), r.ok, r.consumed};
+  }
+  R unpacked() const { return R{ok, consumed, value, pos, Err(errPos, node)}; }
 };
 
 template <class T>
