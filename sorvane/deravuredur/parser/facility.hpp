@@ -158,7 +158,6 @@ class Ctx {
   template <class R>
   class MemoTable {
    public:
-    explicit MemoTable(std::size_t) {}
     std::optional<R> find(std::uint32_t offset) const {
       if (slots_.empty()) return std::nullopt;
       const std::size_t mask = slots_.size() - 1;
@@ -219,7 +218,7 @@ class Ctx {
   MemoTable<R>& memo(int id) {
     if (memos_.size() <= static_cast<std::size_t>(id)) memos_.resize(id + 1);
     auto& slot = memos_[id];
-    if (!slot) slot = std::make_unique<Holder<R>>(text_.size() + 1);
+    if (!slot) slot = std::make_unique<Holder<R>>();
     return static_cast<Holder<R>*>(slot.get())->table;
   }
 
@@ -229,7 +228,6 @@ class Ctx {
   };
   template <class R>
   struct Holder : HolderBase {
-    explicit Holder(std::size_t positions) : table(positions) {}
     MemoTable<R> table;
   };
 
