@@ -10,6 +10,10 @@
 // count as nesting.
 #include "sorvane/deravuredur/parser/expr.hpp"
 
+#include <deque>
+#include <map>
+#include <mutex>
+
 #include "sorvane/deravuredur/parser/lexer.hpp"
 #include "sorvane/deravuredur/parser/literals.hpp"
 #include "sorvane/deravuredur/parser/tokens.hpp"
@@ -23,7 +27,18 @@ namespace {
 using R = Reply<Expr>;
 using Unit = Reply<std::monostate>;
 
-Expr call(const char* name, std::vector<Expr> args) { return Apply{Var{name}, std::move(args)}; }
+// One node per operator name, shared by all its calls: a long chain of
+// indexes would otherwise hold a name per link.
+const Expr& opVar(const char* name) {
+  static std::mutex mu;
+  static std::map<std::string, Expr, std::less<>> vars;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = vars.find(std::string_view(name));
+  if (it == vars.end()) it = vars.emplace(name, Expr(Var{name})).first;
+  return it->second;
+}
+
+Expr call(const char* name, std::vector<Expr> args) { return Apply{opVar(name), std::move(args)}; }
 
 Expr foldLeft(const char* name, const std::vector<Expr>& xs) {
   Expr acc = xs.at(0);
@@ -154,7 +169,8 @@ class Grammar {
   // them (down to the next bracket, where the kept replies are found).
   R a0(Ctx& c, const Pos& s) const {
     auto& table = c.memo<R>(memo0_);
-    if (const R* hit = table.find(s.offset)) return *hit;
+    if (auto hit = table.find(s.offset)) return std::move(*hit);
+    const std::uint64_t before = c.entered();
     c.enter(s);
     const Unit g = spaceAt(c, s);
     R r = a1(c, g.pos);
@@ -167,20 +183,23 @@ class Grammar {
       out = direct::otherwise(c, out, g.consumed ? a1(c, s) : std::move(r));
     }
     c.leave();
-    table.put(s.offset, out);
+    table.put(c, s, before, out);
     return out;
   }
 
   // A1: c ? a : b. The middle branch nests; a chain in the last branch is
   // read in a loop.
   R a1(Ctx& c, const Pos& s) const {
+    // A link of the chain, held packed as the chain may be long. Its ":"
+    // consumed, so the tail after it stands for the whole link: only the
+    // colon's error is needed of the tokens.
     struct Link {
-      R cond;
-      Unit question;
-      R middle;
-      Unit colon;
+      Packed<R> cond;
+      Expr middle;
+      Pos colonErrPos;
+      const ErrNode* colonErr;
     };
-    std::vector<Link> chain;
+    std::deque<Link> chain;
     Pos at = s;
     R result;
     for (;;) {
@@ -210,17 +229,19 @@ class Grammar {
         break;
       }
       at = col.pos;
-      chain.push_back({std::move(r), q, std::move(m), col});
+      const Err colErr = col.err.packed(c);
+      chain.push_back({Packed<R>::of(c, r), std::move(m.value), colErr.pos(), colErr.node()});
     }
     for (std::size_t i = chain.size(); i-- > 0;) {
       Link& l = chain[i];
-      const Unit tail = continueAfter(
-          c, l.question, continueAfter(c, l.middle, continueAfter(c, l.colon, bare(result))));
+      const Unit colon{true, true, {}, Pos{}, Err(l.colonErrPos, l.colonErr)};
+      const Unit tail = continueAfter(c, colon, bare(result));
+      R cond = l.cond.unpacked();
       if (!tail.ok) {
-        result = tailFailed(c, std::move(l.cond), tail, ternary_);
+        result = tailFailed(c, std::move(cond), tail, ternary_);
       } else {
-        Expr e = call("?", {l.cond.value, l.middle.value, result.value});
-        result = levelOk(c, l.cond, tail, std::move(e), ternary_);
+        Expr e = call("?", {cond.value, std::move(l.middle), result.value});
+        result = levelOk(c, cond, tail, std::move(e), ternary_);
       }
     }
     return result;
@@ -233,7 +254,7 @@ class Grammar {
       Unit op;
       const char* name;
     };
-    std::vector<Link> chain;
+    std::deque<Link> chain;
     Pos at = s;
     R result;
     for (;;) {
@@ -265,7 +286,7 @@ class Grammar {
       if (!tail.ok) {
         result = tailFailed(c, std::move(l.left), tail, logical_);
       } else {
-        Expr e = Apply{Var{l.name}, {l.left.value, result.value}};
+        Expr e = Apply{opVar(l.name), {l.left.value, result.value}};
         result = levelOk(c, l.left, tail, std::move(e), logical_);
       }
     }
@@ -333,12 +354,12 @@ class Grammar {
     if (xs.empty()) return withValue(steps, std::move(r.value));
     Expr e;
     if (xs.size() == 1) {
-      e = comparisonCall(Var{xs[0].first}, r.value, xs[0].second);
+      e = comparisonCall(opVar(xs[0].first), r.value, xs[0].second);
     } else {
       std::vector<Expr> calls;
       Expr left = r.value;
       for (const auto& [op, x] : xs) {
-        calls.push_back(comparisonCall(Var{op}, left, x));
+        calls.push_back(comparisonCall(opVar(op), left, x));
         left = x;
       }
       e = collector(allText, std::move(calls));
@@ -437,7 +458,7 @@ class Grammar {
       R base;
       Unit caret;
     };
-    std::vector<Link> chain;
+    std::deque<Link> chain;
     Pos at = s;
     R result;
     for (;;) {
@@ -516,13 +537,27 @@ class Grammar {
     };
     M first = modifier(c, g.pos);
     if (!first.ok) return tailFailed(c, std::move(r), continueAfter(c, g, bare(first)), nullptr);
-    std::vector<Modifier> init;
-    init.push_back(std::move(first.value));
-    const auto ms = continueAfter(
-        c, g, continueAfter(c, first, direct::manyFrom(c, modifier, first.pos, std::move(init))));
+    // The rest as many(modifier) reads them, each applied as it is read:
+    // a list of them would outweigh the expression of a long chain.
+    Expr e = first.value.applyTo(r.value);
+    Unit rest;
+    Pos at = first.pos;
+    bool any = false;
+    for (;;) {
+      M m = modifier(c, at);
+      if (m.ok) {
+        if (!m.consumed) throw std::logic_error("many: the item parser accepted empty input");
+        e = m.value.applyTo(e);
+        at = m.pos;
+        any = true;
+        continue;
+      }
+      rest = m.consumed ? failReply<std::monostate>(true, m.err)
+                        : okReply(any, std::monostate{}, at, m.err);
+      break;
+    }
+    const Unit ms = continueAfter(c, g, continueAfter(c, first, rest));
     if (!ms.ok) return tailFailed(c, std::move(r), ms, nullptr);
-    Expr e = r.value;
-    for (const Modifier& m : ms.value) e = m.applyTo(e);
     return levelOk(c, r, ms, std::move(e), nullptr);
   }
 

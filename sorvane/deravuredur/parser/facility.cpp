@@ -202,6 +202,61 @@ ParseError toParseError(const Err& e) {
   return out;
 }
 
+namespace {
+
+// Only the items in use count: the others may hold anything.
+bool sameNode(const ErrNode& x, const ErrNode& y) {
+  if (x.op != y.op || x.n != y.n || x.a != y.a || x.b != y.b) return false;
+  for (std::uint8_t i = 0; i < x.n; ++i)
+    if (!(x.items[i] == y.items[i])) return false;
+  return true;
+}
+
+std::size_t nodeHash(const ErrNode& n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (std::uint64_t(n.op) << 8 | n.n);
+  const auto mix = [&h](std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  };
+  for (std::uint8_t i = 0; i < n.n && i < 2; ++i) {
+    mix(std::uint64_t(n.items[i].kind) << 32 | n.items[i].ch);
+    mix(reinterpret_cast<std::uintptr_t>(n.items[i].text));
+  }
+  mix(reinterpret_cast<std::uintptr_t>(n.a));
+  mix(reinterpret_cast<std::uintptr_t>(n.b));
+  return static_cast<std::size_t>(h);
+}
+
+}  // namespace
+
+const ErrNode* Ctx::newErrNode(const ErrNode& n) {
+  if (2 * (nodeCount_ + 1) > nodeSet_.size()) {
+    std::vector<const ErrNode*> grown(nodeSet_.empty() ? 1024 : 2 * nodeSet_.size(), nullptr);
+    const std::size_t mask = grown.size() - 1;
+    for (const ErrNode* x : nodeSet_) {
+      if (!x) continue;
+      std::size_t i = nodeHash(*x) & mask;
+      while (grown[i]) i = (i + 1) & mask;
+      grown[i] = x;
+    }
+    nodeSet_ = std::move(grown);
+  }
+  const std::size_t mask = nodeSet_.size() - 1;
+  std::size_t i = nodeHash(n) & mask;
+  for (; nodeSet_[i]; i = (i + 1) & mask)
+    if (sameNode(*nodeSet_[i], n)) return nodeSet_[i];
+  if (arenaUsed_ == kArenaBlock || arena_.empty()) {
+    arena_.push_back(std::make_unique_for_overwrite<ErrNode[]>(kArenaBlock));
+    arenaUsed_ = 0;
+  }
+  ErrNode* out = &arena_.back()[arenaUsed_++];
+  *out = n;
+  nodeSet_[i] = out;
+  ++nodeCount_;
+  return out;
+}
+
 int Ctx::newMemoId() {
   static std::atomic<int> next{0};
   return next++;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -46,6 +47,8 @@ inline constexpr char32_t kEndOfInput = 0xFFFFFFFF;
 
 class Ctx;
 struct ErrNode;
+template <class R>
+struct Packed;
 
 // An error value: a position and its items (none: an empty error). Up to two
 // items are held inline; longer lists are nodes in the run's arena, built by
@@ -58,11 +61,15 @@ class Err {
   Err(Pos p, std::initializer_list<ErrItem> items);  // at most two items
   Err(Pos p, const ErrNode* node) : pos_(p), node_(node) {}
   const Pos& pos() const { return pos_; }
+  // The items' node when they are not held inline.
+  const ErrNode* node() const { return node_; }
   bool empty() const { return n_ == 0 && node_ == nullptr; }
   // The items in order, each once.
   std::vector<ErrItem> items() const;
   // The same error with every expected item replaced by `label`.
   Err relabelled(Ctx& c, const std::string* label) const;
+  // The same error with its items in one node, for keeping.
+  Err packed(Ctx& c) const { return Err(pos_, asNode(c)); }
   friend Err merge(Ctx& c, const Err& a, const Err& b);
 
  private:
@@ -117,47 +124,89 @@ class Ctx {
 
   // Entering a nested construct; throws NestingTooDeep past the limit.
   void enter(const Pos& p) {
+    ++entered_;
     if (++depth_ > kMaxNesting) throw NestingTooDeep{p};
   }
   void leave() { --depth_; }
 
-  // A node of the run's error arena.
-  const ErrNode* newErrNode(const ErrNode& n) {
-    if (arenaUsed_ == kArenaBlock || arena_.empty()) {
-      arena_.push_back(std::make_unique_for_overwrite<ErrNode[]>(kArenaBlock));
-      arenaUsed_ = 0;
-    }
-    ErrNode* out = &arena_.back()[arenaUsed_++];
-    *out = n;
-    return out;
-  }
+  // A node of the run's error arena. Nodes are kept once per content: the
+  // same errors are built again and again along a script (after every list
+  // element, every statement), and each copy would live until the run ends.
+  const ErrNode* newErrNode(const ErrNode& n);
 
-  // A table of replies by offset, one per id from newMemoId(). A reply
-  // found is to be copied before the next put.
+  // The nodes in the error arena.
+  std::size_t errNodeCount() const { return nodeCount_; }
+
+  // Nested constructs entered so far: a measure of the work done.
+  std::uint64_t entered() const { return entered_; }
+
+  // A table of replies by offset, one per id from newMemoId(). Only replies
+  // that would cost more than a little to compute again are kept: keeping
+  // every one holds a reply per list element or statement to the end.
   template <class R>
   class MemoTable {
    public:
-    explicit MemoTable(std::size_t positions) : slot_(positions, kNone) {}
-    const R* find(std::uint32_t offset) const {
-      const std::uint32_t i = slot_[offset];
-      return i == kNone ? nullptr : &replies_[i];
+    std::optional<R> find(std::uint32_t offset) const {
+      if (slots_.empty()) return std::nullopt;
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t i = slotHash(offset) & mask; slots_[i].key; i = (i + 1) & mask) {
+        if (slots_[i].key != offset + 1) continue;
+        return kept_[slots_[i].index].unpacked();
+      }
+      return std::nullopt;
     }
-    void put(std::uint32_t offset, const R& r) {
-      slot_[offset] = static_cast<std::uint32_t>(replies_.size());
-      replies_.push_back(r);
+    // r is the reply from `start`, computed after `enteredBefore` entries.
+    void put(Ctx& c, const Pos& start, std::uint64_t enteredBefore, const R& r) {
+      if (!c.worthKeeping(start, enteredBefore, r)) return;
+      if (2 * (kept_.size() + 1) > slots_.size()) grow();
+      const std::size_t mask = slots_.size() - 1;
+      std::size_t i = slotHash(start.offset) & mask;
+      while (slots_[i].key && slots_[i].key != start.offset + 1) i = (i + 1) & mask;
+      slots_[i] = {start.offset + 1, static_cast<std::uint32_t>(kept_.size())};
+      kept_.push_back(Packed<R>::of(c, r));
     }
 
    private:
-    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    std::vector<std::uint32_t> slot_;
-    std::vector<R> replies_;
+    // Offset + 1 (0: free) and the index of its reply: few replies are kept,
+    // so they are found by hashing rather than in a slot per position.
+    struct Slot {
+      std::uint32_t key = 0;
+      std::uint32_t index = 0;
+    };
+    static std::size_t slotHash(std::uint32_t offset) {
+      return static_cast<std::size_t>((std::uint64_t(offset) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+      const std::size_t mask = slots_.size() - 1;
+      for (const Slot& s : old) {
+        if (!s.key) continue;
+        std::size_t i = slotHash(s.key - 1) & mask;
+        while (slots_[i].key) i = (i + 1) & mask;
+        slots_[i] = s;
+      }
+    }
+    std::vector<Slot> slots_;
+    std::deque<Packed<R>> kept_;
   };
   static int newMemoId();
+  // Whether reply r from `start` is worth keeping: it entered more than a
+  // few nested constructs or read more than a few characters. Near the
+  // nesting limit every reply is kept, so that reading the text again at
+  // another depth cannot end where the first reading did not.
+  template <class R>
+  bool worthKeeping(const Pos& start, std::uint64_t enteredBefore, const R& r) const {
+    std::uint32_t reach = r.err.pos().offset;
+    if (r.ok && r.pos.offset > reach) reach = r.pos.offset;
+    return entered_ - enteredBefore > kCheapEntries || reach > start.offset + kCheapSpan ||
+           depth_ + kNestingSlack >= kMaxNesting;
+  }
   template <class R>
   MemoTable<R>& memo(int id) {
     if (memos_.size() <= static_cast<std::size_t>(id)) memos_.resize(id + 1);
     auto& slot = memos_[id];
-    if (!slot) slot = std::make_unique<Holder<R>>(text_.size() + 1);
+    if (!slot) slot = std::make_unique<Holder<R>>();
     return static_cast<Holder<R>*>(slot.get())->table;
   }
 
@@ -167,16 +216,23 @@ class Ctx {
   };
   template <class R>
   struct Holder : HolderBase {
-    explicit Holder(std::size_t positions) : table(positions) {}
     MemoTable<R> table;
   };
 
+  static constexpr std::uint64_t kCheapEntries = 4;
+  static constexpr std::uint32_t kCheapSpan = 16;
+  static constexpr int kNestingSlack = 64;
+
   std::u32string_view text_;
   int depth_ = 0;
+  std::uint64_t entered_ = 0;
   std::vector<std::unique_ptr<HolderBase>> memos_;
   static constexpr std::size_t kArenaBlock = 512;
   std::vector<std::unique_ptr<ErrNode[]>> arena_;
   std::size_t arenaUsed_ = 0;
+  // The arena's nodes by content: open addressing, at most half full.
+  std::vector<const ErrNode*> nodeSet_;
+  std::size_t nodeCount_ = 0;
 };
 
 // The outcome of a parser run.
@@ -188,6 +244,22 @@ struct Reply {
   T value{};
   Pos pos;  // where the parse goes on (after a success)
   Err err;
+};
+
+// A reply held for later, its error's items in one node: half the room.
+template <class R>
+struct Packed {
+  typename R::value_type value;
+  Pos pos;
+  Pos errPos;
+  const ErrNode* node;
+  bool ok;
+  bool consumed;
+  static Packed of(Ctx& c, const R& r) {
+    const Err e = r.err.packed(c);
+    return {r.value, r.pos, e.pos(), e.node(), r.ok, r.consumed};
+  }
+  R unpacked() const { return R{ok, consumed, value, pos, Err(errPos, node)}; }
 };
 
 template <class T>
@@ -429,9 +501,10 @@ auto memo(P p) {
   const int memoId = Ctx::newMemoId();
   return [p, memoId](Ctx& c, const Pos& s) {
     auto& table = c.memo<Reply<ValueOf<P>>>(memoId);
-    if (const auto* hit = table.find(s.offset)) return *hit;
+    if (auto hit = table.find(s.offset)) return std::move(*hit);
+    const std::uint64_t before = c.entered();
     auto r = p(c, s);
-    table.put(s.offset, r);
+    table.put(c, s, before, r);
     return r;
   };
 }

@@ -159,9 +159,9 @@ Reply<std::monostate> spaceAtSlow(Ctx& c, const Pos& p) {
   // Blanks and comments are read once per position.
   static const int memoId = Ctx::newMemoId();
   auto& table = c.memo<Reply<std::monostate>>(memoId);
-  if (const auto* hit = table.find(p.offset)) return *hit;
+  if (auto hit = table.find(p.offset)) return std::move(*hit);
   auto r = scanSpace(c, p, nullptr);
-  table.put(p.offset, r);
+  table.put(c, p, c.entered(), r);
   return r;
 }
 

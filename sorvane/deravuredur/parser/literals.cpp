@@ -44,6 +44,16 @@ Expr numberValue(const std::u32string& intDigits, const NumberTail& t) {
     const R p = std::pow(10.0, readDecimal(t.exponent));
     value = t.negativeExponent ? m / p : m * p;
   }
+  // Small whole numbers, the usual indexes, share their nodes.
+  static constexpr int kShared = 256;
+  if (!t.hasPoint && !t.hasExponent && value < kShared) {
+    static const std::vector<Expr> shared = [] {
+      std::vector<Expr> out;
+      for (int i = 0; i < kShared; ++i) out.push_back(LitE{oNum(R(i))});
+      return out;
+    }();
+    return shared[static_cast<std::size_t>(value)];
+  }
   return LitE{oNum(value)};
 }
 
