@@ -61,13 +61,11 @@ inline Word insideBits(const R* v, std::size_t n) {
 
 inline Word mixed4(Word a, Word b, Word c, Word d) { return (a | b | c | d) & ~(a & b & c & d); }
 
-// One row of values stored only where a bit mask is set. Each set position keeps its rank
-// within its word once filled, so a lookup needs no bit count.
+// One row of values stored only where a bit mask is set, found by rank.
 template <class T>
 struct SparseRow {
   std::vector<Word> mask;
   std::vector<std::uint32_t> base;
-  std::vector<std::uint8_t> rank;  // read only where the mask is set
   std::vector<T> vals;
 
   // Sets the mask from mk(w) and sizes the values; returns their count.
@@ -75,7 +73,6 @@ struct SparseRow {
   std::size_t build(std::size_t words, MaskFn mk) {
     mask.resize(words);
     base.resize(words);
-    if (rank.size() < words * 64) rank.resize(words * 64);
     std::uint32_t count = 0;
     for (std::size_t w = 0; w < words; ++w) {
       Word m = mk(w);
@@ -91,18 +88,16 @@ struct SparseRow {
   void fill(Fn fn) {
     std::size_t k = 0;
     for (std::size_t w = 0; w < mask.size(); ++w) {
-      std::uint8_t r = 0;
       for (Word m = mask[w]; m != 0; m &= m - 1) {
-        std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
-        rank[i] = r++;
-        fn(i, vals[k++]);
+        fn(w * 64 + static_cast<std::size_t>(std::countr_zero(m)), vals[k++]);
       }
     }
   }
   const T* find(std::size_t i) const {
     std::size_t w = i >> 6, b = i & 63;
-    if (!((mask[w] >> b) & 1)) return nullptr;
-    return &vals[base[w] + rank[i]];
+    Word m = mask[w];
+    if (!((m >> b) & 1)) return nullptr;
+    return &vals[base[w] + static_cast<std::uint32_t>(bitCount(m & ((Word{1} << b) - 1)))];
   }
   R valueOr(std::size_t i, R dflt) const {
     const T* p = find(i);
