@@ -3,8 +3,9 @@
 // bench_mesh [--threads N] [benchmark flags]
 //     runs the benchmarks (mesh and floor, sphere and scene, 64^3..512^3); all threads means at
 //     most N of them with --threads; cpu_ms is the CPU time summed over all threads
-// bench_mesh [--threads N] --peak SCENE N [1]  meshes once (on one thread with the 1) and prints the time
-//                               and the peak memory beyond the returned mesh
+// bench_mesh [--threads N] --peak SCENE N [1]
+//     meshes once (on one thread with the 1) and prints the time and the peak memory beyond the
+//     returned mesh
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -22,7 +22,8 @@ SymbolicObj3 panel() {
   std::vector<SymbolicObj3> parts{make3(Rect3R{0, {0, 0, 0}, {40, 40, 2}})};
   for (int i = 0; i < 20; ++i) {
     for (int j = 0; j < 20; ++j) {
-      parts.push_back(make3(Translate3{{2.0 * i + 1, 2.0 * j + 1, -1}, make3(Cylinder{4, 0.5, 0.5})}));
+      parts.push_back(
+          make3(Translate3{{2.0 * i + 1, 2.0 * j + 1, -1}, make3(Cylinder{4, 0.5, 0.5})}));
     }
   }
   return make3(DifferenceR3{0, parts});

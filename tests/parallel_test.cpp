@@ -18,7 +18,6 @@ void spin(int n) {
   (void)sink;
 }
 
-
 TEST(Parallel, LookAheadWindow) {
   struct Case {
     std::int64_t n;

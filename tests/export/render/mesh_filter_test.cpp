@@ -94,10 +94,10 @@ TEST(RemoveFinPairs, ManyRepeatsAsOneByOnePairing) {
     std::sort(set.begin(), set.end());
     // Even when (a, b, c) is a rotation of the sorted corners.
     auto [a, b, c] = ids[i];
-    int turn = (a == set[0] && b == set[1]) || (b == set[0] && c == set[1]) ||
-                       (c == set[0] && a == set[1])
-                   ? 0
-                   : 1;
+    int turn =
+        (a == set[0] && b == set[1]) || (b == set[0] && c == set[1]) || (c == set[0] && a == set[1])
+            ? 0
+            : 1;
     auto& lists = unpaired[set];
     if (!lists[1 - turn].empty()) {
       drop[lists[1 - turn].front()] = drop[i] = true;
