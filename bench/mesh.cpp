@@ -1,9 +1,13 @@
 // Meshing at growing resolution on one thread and on all threads, against the sampling floor.
 //
-// bench_mesh                 runs the benchmarks (mesh and floor, sphere and scene, 64^3..512^3)
-// bench_mesh --peak SCENE N [1]  meshes once (on one thread with the 1) and prints the time
-//                               and the peak memory beyond the returned mesh
+// bench_mesh [--threads N] [benchmark flags]
+//     runs the benchmarks (mesh and floor, sphere and scene, 64^3..512^3); all threads means at
+//     most N of them with --threads; cpu_ms is the CPU time summed over all threads
+// bench_mesh [--threads N] --peak SCENE N [1]
+//     meshes once (on one thread with the 1) and prints the time and the peak memory beyond the
+//     returned mesh
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -68,18 +72,30 @@ R sampleGrid(const SymbolicObj3& obj, R res) {
   return firsts[0];
 }
 
+// CPU time of the process so far, summed over its threads, in ms.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
 void BM_Mesh(benchmark::State& state) {
   SymbolicObj3 obj = object(static_cast<int>(state.range(0)));
   R res = resolutionFor(obj, static_cast<int>(state.range(1)));
   std::optional<SequentialScope> seq;
   if (state.range(2) == 1) seq.emplace();
   std::size_t tris = 0;
+  double cpu = 0;
   for (auto _ : state) {
+    double c0 = processCpuMs();
     TriangleMesh m = symbolicGetMesh(res, obj);
+    cpu += processCpuMs() - c0;
     tris = m.size();
     benchmark::DoNotOptimize(m.data());
   }
   state.counters["triangles"] = static_cast<double>(tris);
+  state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SamplingFloor(benchmark::State& state) {
@@ -87,7 +103,13 @@ void BM_SamplingFloor(benchmark::State& state) {
   R res = resolutionFor(obj, static_cast<int>(state.range(1)));
   std::optional<SequentialScope> seq;
   if (state.range(2) == 1) seq.emplace();
-  for (auto _ : state) benchmark::DoNotOptimize(sampleGrid(obj, res));
+  double cpu = 0;
+  for (auto _ : state) {
+    double c0 = processCpuMs();
+    benchmark::DoNotOptimize(sampleGrid(obj, res));
+    cpu += processCpuMs() - c0;
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
 // Arguments: object (0 sphere, 1 scene), cells along the longest axis, threads (1 or 0 = all).
@@ -140,6 +162,13 @@ int peakMode(int which, int n, bool oneThread) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::optional<ThreadLimit> limit;
+  if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
+    limit.emplace(static_cast<std::size_t>(std::atoi(argv[2])));
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--peak") == 0) {
     return peakMode(std::strcmp(argv[2], "sphere") == 0 ? 0 : 1, std::atoi(argv[3]),
                     argc == 5 && std::strcmp(argv[4], "1") == 0);

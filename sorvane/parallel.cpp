@@ -2,10 +2,12 @@
 #include "sorvane/parallel.hpp"
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace sorvane {
@@ -19,9 +21,20 @@ bool sequentialExecution() { return sequentialDepth.load(std::memory_order_relax
 SequentialScope::SequentialScope() { sequentialDepth.fetch_add(1); }
 SequentialScope::~SequentialScope() { sequentialDepth.fetch_sub(1); }
 
+struct ThreadLimit::Control {
+  explicit Control(std::size_t n)
+      : c(tbb::global_control::max_allowed_parallelism, n < 1 ? 1 : n) {}
+  tbb::global_control c;
+};
+
+ThreadLimit::ThreadLimit(std::size_t n) : control_(std::make_unique<Control>(n)) {}
+ThreadLimit::~ThreadLimit() = default;
+
 std::size_t parallelThreads() {
   int n = tbb::info::default_concurrency();
-  return n < 1 ? 1 : static_cast<std::size_t>(n);
+  std::size_t cap = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  std::size_t m = n < 1 ? 1 : static_cast<std::size_t>(n);
+  return std::max<std::size_t>(1, std::min(m, cap));
 }
 
 std::size_t lookAheadWindow(std::int64_t n) {

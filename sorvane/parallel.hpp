@@ -30,6 +30,20 @@ class SequentialScope {
   SequentialScope& operator=(const SequentialScope&) = delete;
 };
 
+// Caps the threads of all parallel work, process-wide, at n (at least 1) while alive; of
+// several live caps the smallest holds. Meant for benchmarks that measure scaling.
+class ThreadLimit {
+ public:
+  explicit ThreadLimit(std::size_t n);
+  ~ThreadLimit();
+  ThreadLimit(const ThreadLimit&) = delete;
+  ThreadLimit& operator=(const ThreadLimit&) = delete;
+
+ private:
+  struct Control;
+  std::unique_ptr<Control> control_;
+};
+
 // Number of worker threads the library may use (at least 1).
 std::size_t parallelThreads();
 

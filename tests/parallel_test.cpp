@@ -31,6 +31,25 @@ TEST(Parallel, LookAheadWindow) {
   for (const auto& c : cases) EXPECT_EQ(lookAheadWindow(c.n), c.w) << c.n;
 }
 
+// A cap holds while alive, the smallest of two wins, and work under it still covers every item.
+TEST(Parallel, ThreadLimitCapsTheThreads) {
+  std::size_t all = parallelThreads();
+  {
+    ThreadLimit two(2);
+    EXPECT_LE(parallelThreads(), 2u);
+    {
+      ThreadLimit one(1);
+      ThreadLimit eight(8);
+      EXPECT_EQ(parallelThreads(), 1u);
+      std::vector<int> seen(500, 0);
+      parallelFor(seen.size(), [&](std::size_t i) { seen[i] += 1; });
+      for (int v : seen) EXPECT_EQ(v, 1);
+    }
+    EXPECT_LE(parallelThreads(), 2u);
+  }
+  EXPECT_EQ(parallelThreads(), all);
+}
+
 TEST(Parallel, MapKeepsItemOrder) {
   for (bool seq : {false, true}) {
     std::optional<SequentialScope> scope;

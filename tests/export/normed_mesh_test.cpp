@@ -5,16 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "sorvane/export/discrete_aprox.hpp"
 #include "sorvane/export/obj.hpp"
 #include "sorvane/export/text_builder.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace sorvane {
 namespace {
 
+// Norms are counted from several threads.
 struct Counts {
-  int meshes = 0, fields = 0, norms = 0;
+  int meshes = 0, fields = 0;
+  std::atomic<int> norms{0};
 };
 
 TriangleMesh someMesh(int n) {
@@ -23,7 +30,8 @@ TriangleMesh someMesh(int n) {
   return m;
 }
 
-// A norming function that moves each corner by 0.5 in z and records its arguments.
+// A norming function that moves each corner by 0.5 in z and records its arguments; it fails
+// for the triangle whose first corner has x = failAt.
 LazyList<NormedTriangle> counted(Counts& c, const TriangleMesh& mesh, NormedPositions positions,
                                  int failAt = -1) {
   return normedMesh(
@@ -37,7 +45,8 @@ LazyList<NormedTriangle> counted(Counts& c, const TriangleMesh& mesh, NormedPosi
         return Field3([](R3 p) { return p.x; });
       },
       [&c, failAt](R res, const Field3& f, const Triangle& t) {
-        if (c.norms++ == failAt) throw Error("field failed");
+        ++c.norms;
+        if (t.a.x == failAt) throw Error("field failed");
         EXPECT_EQ(res, 0.125);
         R3 n{f(t.a), 0, 1};
         R3 up{0, 0, 0.5};
@@ -92,13 +101,66 @@ TEST(NormedMesh, MesherCornersKeepTheSampledNormals) {
   EXPECT_EQ(text.substr(0, 40), "v 0.0e0 0.0e0 0.0e0\nv 0.0e0 1.0e0 0.0e0\n");
 }
 
+// The failing triangle lies in the second batch, on all threads and on one: the ones before it
+// are there, and it raises the error on every read. On one thread nothing after it is normed.
 TEST(NormedMesh, ErrorsReachTheReaderAndStay) {
-  Counts c;
-  LazyList<NormedTriangle> l = counted(c, someMesh(6), NormedPositions::kPulled, 3);
-  EXPECT_TRUE(l.has(2));
-  EXPECT_THROW(l.has(3), Error);
-  EXPECT_THROW(l.size(), Error);
-  EXPECT_EQ(c.norms, 4);
+  for (bool oneThread : {false, true}) {
+    SCOPED_TRACE(oneThread ? "one thread" : "all threads");
+    std::optional<SequentialScope> seq;
+    if (oneThread) seq.emplace();
+    Counts c;
+    LazyList<NormedTriangle> l = counted(c, someMesh(2000), NormedPositions::kPulled, 700);
+    EXPECT_TRUE(l.has(699));
+    EXPECT_EQ(l[699].a.second.x, 699);
+    EXPECT_THROW(l.has(700), Error);
+    EXPECT_THROW(l.size(), Error);
+    if (oneThread) EXPECT_EQ(c.norms, 701);
+  }
+}
+
+// A mesh that raises an error at its element n, as a mesher failing late does.
+LazyList<Triangle> failingMesh(int n) {
+  auto next = std::make_shared<int>(0);
+  return LazyList<Triangle>::generate([next, n]() -> std::optional<Triangle> {
+    if (*next == n) throw Error("mesh failed");
+    R i = (*next)++;
+    return Triangle{{i, 0, 0}, {i, 1, 0}, {i, 0, 1}};
+  });
+}
+
+TEST(NormedMesh, MeshErrorsComeAfterTheTrianglesBeforeThem) {
+  for (int n : {0, 5, 256, 300}) {
+    SCOPED_TRACE(n);
+    int fields = 0;
+    LazyList<NormedTriangle> l = normedMesh(
+        0.5, [n] { return failingMesh(n); },
+        [&fields] {
+          ++fields;
+          return Field3([](R3 p) { return p.x; });
+        },
+        [](R, const Field3& f, const Triangle& t) {
+          R3 nm{f(t.a), 0, 0};
+          return NormedTriangle{{t.a, nm}, {t.b, nm}, {t.c, nm}};
+        },
+        NormedPositions::kPulled);
+    if (n > 0) {
+      ASSERT_TRUE(l.has(static_cast<std::size_t>(n - 1)));
+      EXPECT_EQ(l[static_cast<std::size_t>(n - 1)].a.second.x, n - 1);
+    }
+    EXPECT_THROW(l.has(static_cast<std::size_t>(n)), Error);
+    EXPECT_EQ(fields, n > 0 ? 1 : 0);
+  }
+}
+
+// The OBJ text of a mesh of some thousand triangles, normed on all threads and on one.
+TEST(NormedMesh, SameObjOnAllThreadsAndOnOne) {
+  SymbolicObj3 hole = make3(Translate3{{0, 0, -1.5}, make3(Cylinder{3, 0.4, 0.4})});
+  SymbolicObj3 shape = make3(DifferenceR3{0.2, {make3(Sphere{1}), hole}});
+  std::string all = textOf(obj(objNormedMesh(0.05, shape)));
+  SequentialScope seq;
+  std::string one = textOf(obj(objNormedMesh(0.05, shape)));
+  EXPECT_GT(std::count(all.begin(), all.end(), 'f'), 3000);
+  EXPECT_TRUE(all == one);
 }
 
 }  // namespace

@@ -18,18 +18,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
+#include "sorvane/export/render/bit_rows.hpp"
 #include "sorvane/export/render/get_loops.hpp"
 #include "sorvane/export/render/get_segs.hpp"
 #include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
+#include "sorvane/export/render/pages.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
+#include "sorvane/export/render/triangle_store.hpp"
 #include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
 
@@ -37,171 +36,9 @@ namespace sorvane {
 
 namespace {
 
-using Word = std::uint64_t;
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// The whole pages of size `page` (a power of two) inside [p, p + bytes), as [lo, hi).
-struct PageRange {
-  std::uintptr_t lo, hi;
-};
-[[maybe_unused]] PageRange wholePages(void* p, std::size_t bytes, std::uintptr_t page) {
-  auto a = reinterpret_cast<std::uintptr_t>(p);
-  return {(a + page - 1) & ~(page - 1), (a + bytes) & ~(page - 1)};
-}
-
-// Large buffers that are written once from end to end fault far less in 2 MB pages.
-void adviseHugePages(void* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  auto [lo, hi] = wholePages(p, bytes, kHugePage);
-  if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
-// Has the kernel back the whole pages of fresh storage from all threads, so that they are
-// cleared in parallel instead of one by one on the thread that first writes them. The
-// storage is room a list has reserved but not yet filled, so the program itself must not
-// write it; where the kernel cannot populate pages this does nothing.
-void prefault(void* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  static const std::uintptr_t page = [] {
-    long n = sysconf(_SC_PAGESIZE);
-    return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
-  }();
-  PageRange r = wholePages(p, bytes, page);
-  if (r.hi <= r.lo || kHugePage % page != 0) return;
-  std::uintptr_t lo = r.lo;
-  std::size_t len = r.hi - r.lo;
-  parallelFor((len + kHugePage - 1) / kHugePage, [&](std::size_t s) {
-    std::size_t b = s * kHugePage, e = std::min(len, b + kHugePage);
-    madvise(reinterpret_cast<void*>(lo + b), e - b, MADV_POPULATE_WRITE);
-  });
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
+using namespace detail;
 
 const R kNaN = std::numeric_limits<R>::quiet_NaN();
-
-// Bits i+1 of a bit row moved to position i.
-inline Word shifted(const Word* row, std::size_t w, std::size_t words) {
-  return (row[w] >> 1) | (w + 1 < words ? row[w + 1] << 63 : 0);
-}
-
-// The bits of positions below n within word w.
-inline Word below(std::size_t w, std::size_t n) {
-  std::size_t lo = w * 64;
-  if (lo + 64 <= n) return ~Word{0};
-  if (lo >= n) return 0;
-  return (Word{1} << (n - lo)) - 1;
-}
-
-// Set bits of a word, inline (the library call of a generic build costs more than this).
-inline unsigned bitCount(Word x) {
-  x = x - ((x >> 1) & 0x5555555555555555ull);
-  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
-  return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
-}
-
-// Bit b set when v[b] <= 0 (so NaN is outside), for b < n <= 64.
-inline Word insideBits(const R* v, std::size_t n) {
-  Word m = 0;
-  std::size_t b = 0;
-#if defined(__SSE2__)
-  const __m128d zero = _mm_setzero_pd();
-  auto two = [&](std::size_t at) {
-    return static_cast<Word>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(v + at), zero)));
-  };
-  if (n == 64) {
-    // Constant shifts, so the compiler can interleave the 32 comparisons.
-    for (; b < 64; b += 8) m |= (two(b) | two(b + 2) << 2 | two(b + 4) << 4 | two(b + 6) << 6) << b;
-    return m;
-  }
-  for (; b + 2 <= n; b += 2) m |= two(b) << b;
-#endif
-  for (; b < n; ++b) m |= Word{v[b] <= 0} << b;
-  return m;
-}
-
-inline Word mixed4(Word a, Word b, Word c, Word d) { return (a | b | c | d) & ~(a & b & c & d); }
-
-// One row of values stored only where a bit mask is set, found by rank.
-template <class T>
-struct SparseRow {
-  std::vector<Word> mask;
-  std::vector<std::uint32_t> base;
-  std::vector<T> vals;
-
-  // Sets the mask from mk(w) and sizes the values; returns their count.
-  template <class MaskFn>
-  std::size_t build(std::size_t words, MaskFn mk) {
-    mask.resize(words);
-    base.resize(words);
-    std::uint32_t count = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-      Word m = mk(w);
-      mask[w] = m;
-      base[w] = count;
-      count += static_cast<std::uint32_t>(bitCount(m));
-    }
-    vals.resize(count);
-    return count;
-  }
-  // Calls fn(i, slot) for every set position in ascending order.
-  template <class Fn>
-  void fill(Fn fn) {
-    std::size_t k = 0;
-    for (std::size_t w = 0; w < mask.size(); ++w) {
-      for (Word m = mask[w]; m != 0; m &= m - 1) {
-        fn(w * 64 + static_cast<std::size_t>(std::countr_zero(m)), vals[k++]);
-      }
-    }
-  }
-  const T* find(std::size_t i) const {
-    std::size_t w = i >> 6, b = i & 63;
-    Word m = mask[w];
-    if (!((m >> b) & 1)) return nullptr;
-    return &vals[base[w] + static_cast<std::uint32_t>(bitCount(m & ((Word{1} << b) - 1)))];
-  }
-  R valueOr(std::size_t i, R dflt) const {
-    const T* p = find(i);
-    return p ? *p : dflt;
-  }
-};
-
-// The segments of one face: `count` polylines of len0 and len1 points from off in the row's pool.
-struct FaceRef {
-  std::uint32_t off;
-  std::uint8_t count, len0, len1;
-};
-
-// The faces of one row, with their points pooled.
-struct FaceRow : SparseRow<FaceRef> {
-  std::vector<R2> pts;
-
-  template <class Compute>
-  void fillFaces(Compute compute) {
-    // Rows are pooled, so the room grows to what the rows need and stays: reserving for the
-    // most points every face could have holds several times that and is no faster.
-    pts.clear();
-    FaceSegs fs;  // one buffer per row: getSegsInto overwrites what it uses
-    fill([&](std::size_t i, FaceRef& ref) {
-      compute(i, fs);
-      ref.off = static_cast<std::uint32_t>(pts.size());
-      ref.count = static_cast<std::uint8_t>(fs.count);
-      ref.len0 = static_cast<std::uint8_t>(fs.len[0]);
-      ref.len1 = static_cast<std::uint8_t>(fs.len[1]);
-      for (int k = 0; k < fs.count; ++k) {
-        for (int q = 0; q < fs.len[k]; ++q) pts.push_back(fs.pts[k][q]);
-      }
-    });
-  }
-};
 
 // Everything of one z plane: samples, inside bits, x and y crossings and the Z faces.
 struct Plane {
@@ -346,82 +183,6 @@ class Mesher {
   }
 
  private:
-  // Triangles kept in large blocks while meshing, so the final list is allocated once. Room
-  // is handed out in order and filled later, from any thread.
-  class Chunks {
-   public:
-    static constexpr std::size_t kBits = 18;
-    static constexpr std::size_t kBlock = std::size_t{1} << kBits;
-
-    // Where n triangles go, one span per block they cross.
-    class Range {
-     public:
-      // Writes the triangles after what was written before.
-      void put(const std::vector<Triangle>& ts) {
-        for (std::size_t i = 0; i < ts.size();) {
-          while (spans_[k_].empty()) ++k_;
-          std::span<Triangle>& sp = spans_[k_];
-          std::size_t m = std::min(sp.size(), ts.size() - i);
-          std::uninitialized_copy_n(ts.data() + i, m, sp.data());
-          sp = sp.subspan(m);
-          i += m;
-        }
-      }
-
-     private:
-      friend class Chunks;
-      std::vector<std::span<Triangle>> spans_;
-      std::size_t k_ = 0;
-    };
-
-    // Makes room for n more triangles, not yet written.
-    Range grow(std::size_t n) {
-      Range r;
-      std::size_t at = size_;
-      size_ += n;
-      // The first block stays in small pages: a small mesh then touches a few of them
-      // rather than clearing a 2 MB page in every list.
-      while (blocks_.size() * kBlock < size_)
-        blocks_.push_back(std::make_unique<Block>(!blocks_.empty()));
-      while (at < size_) {
-        std::size_t b = at >> kBits, off = at & (kBlock - 1);
-        std::size_t m = std::min(kBlock - off, size_ - at);
-        r.spans_.emplace_back(blocks_[b]->data() + off, m);
-        at += m;
-      }
-      return r;
-    }
-    std::size_t size() const { return size_; }
-    std::size_t blocks() const { return blocks_.size(); }
-    const Triangle* block(std::size_t b) const { return blocks_[b]->data(); }
-    std::size_t blockSize(std::size_t b) const { return std::min(kBlock, size_ - b * kBlock); }
-    const Triangle& operator[](std::size_t i) const {
-      return blocks_[i >> kBits]->data()[i & (kBlock - 1)];
-    }
-    void release(std::size_t b) { blocks_[b].reset(); }
-    void clear() {
-      blocks_.clear();
-      size_ = 0;
-    }
-
-   private:
-    // Raw storage: the triangles are created by put, so nothing touches the memory before.
-    struct Block {
-      static constexpr std::size_t kBytes = kBlock * sizeof(Triangle);
-      explicit Block(bool hugePages)
-          : p(static_cast<Triangle*>(::operator new (kBytes, std::align_val_t{kHugePage}))) {
-        if (hugePages) adviseHugePages(p, kBytes);
-      }
-      ~Block() { ::operator delete (p, std::align_val_t{kHugePage}); }
-      Block(const Block&) = delete;
-      Block& operator=(const Block&) = delete;
-      Triangle* data() const { return p; }
-      Triangle* p;
-    };
-    std::vector<std::unique_ptr<Block>> blocks_;
-    std::size_t size_ = 0;
-  };
-
   TriangleMesh finish() {
     std::size_t nt = tris_.size(), n = nt + sqs_.size();
     std::vector<std::uint8_t> dropped;
@@ -434,11 +195,11 @@ class Mesher {
     mesh.reserve(kept);
     adviseHugePages(mesh.data(), kept * sizeof(Triangle));
     bool parallel = !sequentialExecution() && parallelThreads() > 1;
-    for (Chunks* c : {&tris_, &sqs_}) {
+    for (TriangleStore* c : {&tris_, &sqs_}) {
       const std::uint8_t* skip = dropped.data() + (c == &tris_ ? 0 : nt);
       for (std::size_t b = 0; b < c->blocks(); ++b) {
         const Triangle* t = c->block(b);
-        const std::uint8_t* sk = skip + b * Chunks::kBlock;
+        const std::uint8_t* sk = skip + b * TriangleStore::kBlock;
         std::size_t m = c->blockSize(b);
         if (parallel) {
           appendKeptParallel(t, sk, m, mesh);
@@ -451,43 +212,6 @@ class Mesher {
       c->clear();
     }
     return mesh;
-  }
-
-  // Appends the triangles of t[0..m) not marked in skip, in runs.
-  static void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m,
-                         TriangleMesh& out) {
-    std::size_t i = 0;
-    while (i < m) {
-      while (i < m && skip[i]) ++i;
-      std::size_t start = i;
-      while (i < m && !skip[i]) ++i;
-      out.insert(out.end(), t + start, t + i);
-    }
-  }
-
-  // appendKept in pieces on all threads. The list grows by one block at a time (its room is
-  // reserved), so the blocks not yet copied and the whole list are never held at once.
-  static void appendKeptParallel(const Triangle* t, const std::uint8_t* skip, std::size_t m,
-                                 TriangleMesh& out) {
-    constexpr std::size_t kPiece = 8192;
-    std::size_t pieces = (m + kPiece - 1) / kPiece;
-    std::vector<std::size_t> offs(pieces + 1, 0);
-    parallelFor(pieces, [&](std::size_t p) {
-      std::size_t c = 0;
-      for (std::size_t i = p * kPiece; i < std::min(m, (p + 1) * kPiece); ++i) c += !skip[i];
-      offs[p + 1] = c;
-    });
-    for (std::size_t p = 0; p < pieces; ++p) offs[p + 1] += offs[p];
-    std::size_t at = out.size();
-    prefault(out.data() + at, offs[pieces] * sizeof(Triangle));
-    out.resize(at + offs[pieces]);
-    Triangle* dst = out.data() + at;
-    parallelFor(pieces, [&](std::size_t p) {
-      Triangle* o = dst + offs[p];
-      for (std::size_t i = p * kPiece; i < std::min(m, (p + 1) * kPiece); ++i) {
-        if (!skip[i]) *o++ = t[i];
-      }
-    });
   }
 
   R x(std::size_t i) const { return xs_[i]; }
@@ -548,7 +272,8 @@ class Mesher {
     return p;
   }
 
-  void sampleRow(Plane& pl, std::size_t j) {
+  // The field at the points (x_i, y_j, z_k) of sample row j of plane k, into row.
+  void sampleRowValues(R yj, R zk, R* row) {
     // The x of every row is the same: each thread's buffer keeps it while it serves one grid.
     // A field that meshes, or runs parallel work, inside its evaluation can bring this thread
     // back here before the buffer is free again; that call gets a buffer of its own.
@@ -571,7 +296,6 @@ class Mesher {
       for (std::size_t i = 0; i < n; ++i) buf.pts[i].x = xs_[i];
       buf.grid = id_;
     }
-    R yj = y(j), zk = pl.z;
     R3* pts = buf.pts.data();
 #if defined(__SSE2__)
     static_assert(offsetof(R3, z) == offsetof(R3, y) + sizeof(R));
@@ -583,8 +307,14 @@ class Mesher {
       pts[i].z = zk;
     }
 #endif
-    R* row = &pl.s[j * (nx_ + 1)];
     f_.evalBatch(pts, row, n);
+  }
+
+  // Samples, inside bits and x crossings of sample row j.
+  void sampleRow(Plane& pl, std::size_t j) {
+    R yj = y(j), zk = pl.z;
+    R* row = &pl.s[j * (nx_ + 1)];
+    sampleRowValues(yj, zk, row);
     Word* b = &pl.in[j * words_];
     for (std::size_t w = 0; w < words_; ++w)
       b[w] = insideBits(row + w * 64, std::min<std::size_t>(64, nx_ + 1 - w * 64));
@@ -768,7 +498,7 @@ class Mesher {
   std::vector<std::unique_ptr<Plane>> planePool_;
   std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled
   std::vector<Slab*> slabPool_;
-  Chunks tris_, sqs_;
+  TriangleStore tris_, sqs_;
 };
 
 }  // namespace

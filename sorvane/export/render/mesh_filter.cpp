@@ -67,6 +67,9 @@ bool opposite(const Triangle& s, const Triangle& t) {
          (t.a == s.b && t.b == s.a && t.c == s.c);
 }
 
+// The largest pairing table a thread keeps between parts and calls.
+constexpr std::size_t kKeptTableBytes = std::size_t{1} << 20;
+
 }  // namespace
 
 bool nonDegenerateTriangle(const Triangle& t) {
@@ -127,25 +130,40 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
     }
   }
   partStart[parts] = run;
-  std::unique_ptr<std::uint32_t[]> order(new std::uint32_t[n]);
+  // Each entry carries the low half of its hash, so a part is paired reading its entries in a
+  // row rather than the hashes of scattered triangles. The low half picks the same slots as the
+  // whole hash (a table has at most 2^32 slots); it lets a few more candidates through to the
+  // corner comparison, which alone decides, so the pairs are the same.
+  struct Keyed {
+    std::uint32_t hash;
+    std::uint32_t index;
+  };
+  std::unique_ptr<Keyed[]> order(new Keyed[n]);
   parallelFor(blocks, [&](std::size_t b) {
     for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) {
-      order[counts[b * parts + partOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+      order[counts[b * parts + partOf(hashes[i])]++] =
+          Keyed{static_cast<std::uint32_t>(hashes[i]), static_cast<std::uint32_t>(i)};
     }
   });
+  hashes.reset();
   parallelFor(parts, [&](std::size_t p) {
     std::size_t begin = partStart[p], end = partStart[p + 1];
     if (end - begin < 2) return;
     // Slots keep the hash, so probing reads only the table.
     struct Slot {
-      std::uint64_t hash;
+      std::uint32_t hash;
       std::uint32_t index;  // triangle index + 1; 0 is empty
     };
     std::size_t cap = std::bit_ceil(2 * (end - begin));
-    std::vector<Slot> table(cap, Slot{0, 0});
+    // Each thread keeps a small table from part to part, so its pages are not cleared afresh
+    // by the kernel every time; a large one goes back after use.
+    thread_local std::vector<Slot> kept;
+    std::vector<Slot> own;
+    std::vector<Slot>& table = cap * sizeof(Slot) <= kKeptTableBytes ? kept : own;
+    table.assign(cap, Slot{0, 0});
     for (std::size_t q = begin; q < end; ++q) {
-      std::size_t i = order[q];
-      std::uint64_t h = hashes[i];
+      std::size_t i = order[q].index;
+      std::uint32_t h = order[q].hash;
       std::size_t slot = h & (cap - 1);
       bool paired = false;
       for (; table[slot].index != 0; slot = (slot + 1) & (cap - 1)) {

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
+#include <map>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace sorvane {
 namespace {
@@ -62,6 +69,55 @@ TEST(RemoveFinPairs, SignedZeroMatchesNaNNever) {
   removeFinPairs(m);
   EXPECT_EQ(m.size(), 2u);
   EXPECT_TRUE(std::isnan(m[0].a.x));
+}
+
+// Many triangles over few points, so that corner sets repeat in both orientations across the
+// blocks and parts of the pairing, against pairing each triangle with the earliest unpaired
+// opposite before it, one by one.
+TEST(RemoveFinPairs, ManyRepeatsAsOneByOnePairing) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pick(0, 11);
+  auto point = [](int k) { return R3{R(k % 3), R(k / 3 % 2) - 0.5, R(k * k)}; };
+  std::vector<std::array<int, 3>> ids;
+  TriangleMesh mesh;
+  while (mesh.size() < 30000) {
+    int a = pick(rng), b = pick(rng), c = pick(rng);
+    if (a == b || b == c || a == c) continue;
+    ids.push_back({a, b, c});
+    mesh.push_back({point(a), point(b), point(c)});
+  }
+  // The reference: per corner set, the unpaired triangles of each orientation, oldest first.
+  std::map<std::array<int, 3>, std::array<std::deque<std::size_t>, 2>> unpaired;
+  std::vector<bool> drop(mesh.size(), false);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    std::array<int, 3> set = ids[i];
+    std::sort(set.begin(), set.end());
+    // Even when (a, b, c) is a rotation of the sorted corners.
+    auto [a, b, c] = ids[i];
+    int turn =
+        (a == set[0] && b == set[1]) || (b == set[0] && c == set[1]) || (c == set[0] && a == set[1])
+            ? 0
+            : 1;
+    auto& lists = unpaired[set];
+    if (!lists[1 - turn].empty()) {
+      drop[lists[1 - turn].front()] = drop[i] = true;
+      lists[1 - turn].pop_front();
+    } else {
+      lists[turn].push_back(i);
+    }
+  }
+  TriangleMesh expected;
+  for (std::size_t i = 0; i < mesh.size(); ++i) {
+    if (!drop[i]) expected.push_back(mesh[i]);
+  }
+  removeFinPairs(mesh);
+  ASSERT_EQ(mesh.size(), expected.size());
+  EXPECT_LT(mesh.size(), 20000u);  // pairs were found
+  for (std::size_t i = 0; i < mesh.size(); ++i) {
+    ASSERT_TRUE(mesh[i].a == expected[i].a && mesh[i].b == expected[i].b &&
+                mesh[i].c == expected[i].c)
+        << i;
+  }
 }
 
 }  // namespace
