@@ -26,6 +26,7 @@
 #include "sorvane/export/render/get_loops.hpp"
 #include "sorvane/export/render/get_segs.hpp"
 #include "sorvane/export/render/grid.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
@@ -583,7 +584,7 @@ class Mesher {
     }
 #endif
     R* row = &pl.s[j * (nx_ + 1)];
-    f_.evalBatch(pts, row, n);
+    sampleBatch(f_, pts, row, n);
     Word* b = &pl.in[j * words_];
     for (std::size_t w = 0; w < words_; ++w)
       b[w] = insideBits(row + w * 64, std::min<std::size_t>(64, nx_ + 1 - w * 64));
