@@ -91,7 +91,7 @@ difference() {
     for (i = [0:19]) rotate([0, 0, i * 18]) translate([24, -2, 0]) cube([5, 4, 6]);
   }
   translate([0, 0, -1]) cylinder(r = 5, h = 8, $fn = 32);
-  for (k = [0:5]) translate([14 * cos(k * 60), 14 * sin(k * 60), -1]) cylinder(r = 3, h = 8, $fn = 32);
+  for (k = [0:5]) rotate([0, 0, k * 60]) translate([14, 0, -1]) cylinder(r = 3, h = 8, $fn = 32);
 }
 )";
 
@@ -103,7 +103,7 @@ linear_extrude(height = 6) difference() {
     for (i = [0:19]) rotate(i * 18) translate([24, -2]) square([5, 4]);
   }
   circle(r = 5, $fn = 32);
-  for (k = [0:5]) translate([14 * cos(k * 60), 14 * sin(k * 60)]) circle(r = 3, $fn = 32);
+  for (k = [0:5]) rotate(k * 60) translate([14, 0]) circle(r = 3, $fn = 32);
 }
 )";
 
