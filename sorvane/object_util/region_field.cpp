@@ -49,14 +49,62 @@ struct RegionField final : Impl<P> {
   R eval(P p) const override { return at(cellOf(p))->eval(p); }
 
   void evalBatch(const P* ps, R* out, std::size_t n) const override {
+    forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
+      at(c)->evalBatch(ps + k, out + k, e - k);
+    });
+  }
+
+  // Calls run(c, k, e) for consecutive runs [k, e) of points that cell c serves.
+  template <class Run>
+  void forRuns(const P* ps, std::size_t n, Run run) const {
+    if (n == 0) return;
+    // A row along x in increasing order, as the grid samplers pass, ends its runs where x
+    // passes the cell's far side.
+    bool row = true;
+    for (std::size_t i = 1; i < n; ++i) {
+      bool same = (ps[i].y == ps[0].y) & (ps[i].x > ps[i - 1].x);
+      if constexpr (D == 3) same = same & (ps[i].z == ps[0].z);
+      row = row & same;
+    }
     std::size_t k = 0;
     while (k < n) {
       std::size_t c = cellOf(ps[k]);
-      std::size_t e = k + 1;
-      while (e < n && cellOf(ps[e]) == c) ++e;
-      at(c)->evalBatch(ps + k, out + k, e - k);
+      std::size_t e;
+      if (row && c != kOutside) {
+        R t = (ps[k].x - lo[0]) * inv[0];
+        R h = lo[0] + (std::floor(t) + 1) * size[0];
+        e = static_cast<std::size_t>(
+            std::upper_bound(ps + k + 1, ps + n, h, [](R v, const P& p) { return v < p.x; }) - ps);
+      } else {
+        e = runEnd(ps, k, n, c);
+      }
+      run(c, k, e);
       k = e;
     }
+  }
+
+  // The end of the run of points from k on that lie in cell c (within its box, faces
+  // included: any cell whose box holds a point serves it).
+  std::size_t runEnd(const P* ps, std::size_t k, std::size_t n, std::size_t c) const {
+    std::size_t e = k + 1;
+    if (c == kOutside) {
+      while (e < n && cellOf(ps[e]) == kOutside) ++e;
+      return e;
+    }
+    std::array<R, D> l, h;
+    for (std::size_t a = 0; a < D; ++a) {
+      R t = (coord(ps[k], a) - lo[a]) * inv[a];
+      R i = std::floor(t);
+      l[a] = lo[a] + i * size[a];
+      h[a] = lo[a] + (i + 1) * size[a];
+    }
+    for (; e < n; ++e) {
+      const P& p = ps[e];
+      bool in = (l[0] <= p.x) & (p.x <= h[0]) & (l[1] <= p.y) & (p.y <= h[1]);
+      if constexpr (D == 3) in = in & (l[2] <= p.z) & (p.z <= h[2]);
+      if (!in) break;
+    }
+    return e;
   }
 
   // The cell of p, or kOutside; a NaN coordinate is outside.
@@ -64,31 +112,26 @@ struct RegionField final : Impl<P> {
     std::size_t idx = 0;
     for (std::size_t a = D; a-- > 0;) {
       R t = (coord(p, a) - lo[a]) * inv[a];
-      if (!(t >= 0 && t < static_cast<R>(n[a]))) return kOutside;
-      idx = idx * n[a] + static_cast<std::size_t>(t);
+      if (!(t >= 0 && t < static_cast<R>(cellsPer[a]))) return kOutside;
+      idx = idx * cellsPer[a] + static_cast<std::size_t>(t);
     }
     return idx;
   }
   const Impl<P>* at(std::size_t c) const { return c == kOutside ? full.get() : cells[c].get(); }
 
   void sample(const P* ps, R* out, std::size_t n) const {
-    std::size_t k = 0;
-    while (k < n) {
-      std::size_t c = cellOf(ps[k]);
-      std::size_t e = k + 1;
-      while (e < n && cellOf(ps[e]) == c) ++e;
+    forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
       if (c != kOutside && fill[c] != 0) {
         std::fill(out + k, out + e, fill[c]);
       } else {
         at(c)->evalBatch(ps + k, out + k, e - k);
       }
-      k = e;
-    }
+    });
   }
 
   static constexpr std::size_t kOutside = ~std::size_t{0};
   std::array<R, D> lo{}, size{}, inv{};
-  std::array<std::size_t, D> n{};
+  std::array<std::size_t, D> cellsPer{};
   ImplPtr<P> full;
   std::vector<ImplPtr<P>> cells;  // x fastest
   std::vector<R> fill;            // per cell: 0, or a value of the sign proven up to the reach
@@ -148,12 +191,12 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   for (std::size_t k = 0; k < D; ++k) {
     R cells = std::ceil(ext[k] / (cell * grow));
     if (!(cells < 1e6)) return f;
-    g->n[k] = std::max<std::size_t>(1, static_cast<std::size_t>(cells));
-    total *= g->n[k];
+    g->cellsPer[k] = std::max<std::size_t>(1, static_cast<std::size_t>(cells));
+    total *= g->cellsPer[k];
   }
   if (total > 2 * kMaxCells) return f;
   for (std::size_t k = 0; k < D; ++k) {
-    g->size[k] = ext[k] / static_cast<R>(g->n[k]);
+    g->size[k] = ext[k] / static_cast<R>(g->cellsPer[k]);
     g->inv[k] = 1 / g->size[k];
     if (!std::isfinite(g->inv[k])) return f;
   }
@@ -161,10 +204,10 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   std::array<std::size_t, D> zero{}, nb{};
   std::size_t blocks = 1;
   for (std::size_t k = 0; k < D; ++k) {
-    nb[k] = (g->n[k] + kBlock - 1) / kBlock;
+    nb[k] = (g->cellsPer[k] + kBlock - 1) / kBlock;
     blocks *= nb[k];
   }
-  const ImplPtr<P> root = pruneField<P>(g->full, cellBox<P>(*g, zero, g->n, reach)).f;
+  const ImplPtr<P> root = pruneField<P>(g->full, cellBox<P>(*g, zero, g->cellsPer, reach)).f;
   g->cells.resize(total);
   g->fill.assign(total, 0);
   parallelFor(blocks, [&](std::size_t b) {
@@ -172,7 +215,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
     std::size_t r = b;
     for (std::size_t k = 0; k < D; ++k) {
       b0[k] = (r % nb[k]) * kBlock;
-      b1[k] = std::min(g->n[k], b0[k] + kBlock);
+      b1[k] = std::min(g->cellsPer[k], b0[k] + kBlock);
       r /= nb[k];
     }
     Pruned<P> pb = pruneField<P>(root, cellBox<P>(*g, b0, b1, reach));
@@ -184,7 +227,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       std::array<std::size_t, D> c1;
       for (std::size_t k = 0; k < D; ++k) c1[k] = c[k] + 1;
       std::size_t idx = 0;
-      for (std::size_t k = D; k-- > 0;) idx = idx * g->n[k] + c[k];
+      for (std::size_t k = D; k-- > 0;) idx = idx * g->cellsPer[k] + c[k];
       if (blockFill != 0) {
         g->cells[idx] = inBlock;
         g->fill[idx] = blockFill;
