@@ -46,7 +46,15 @@ struct FieldNode : Impl<P> {
   virtual Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>&) const {
     return {Iv::unknown(), self};
   }
+  // True when some region may prune something below: a list or a polygon.
+  virtual bool prunable() const { return false; }
 };
+
+template <class P>
+bool prunableField(const Impl<P>* f) {
+  auto* n = dynamic_cast<const FieldNode<P>*>(f);
+  return n && n->prunable();
+}
 
 // Any field over box b; fields from outside the builders are never pruned.
 template <class P>
@@ -115,6 +123,7 @@ struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
     if (c.f == child.own) return {v, self};
     return {v, std::make_shared<const Unary>(op, std::move(c.f))};
   }
+  bool prunable() const override { return prunableField<CP>(child.f); }
   void evalChunk(const P* ps, R* out, std::size_t m) const {
     CP tmp[kChunk];
     for (std::size_t i = 0; i < m; ++i) tmp[i] = op.point(ps[i]);
@@ -173,6 +182,7 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded, kNegRest>> {
 
   // Drops the members that cannot decide the value anywhere in b (list_prune.hpp).
   Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override;
+  bool prunable() const override { return true; }
 
   R eval(P p) const override {
     const std::size_t n = members.size();

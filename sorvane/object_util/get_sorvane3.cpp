@@ -150,6 +150,9 @@ struct EdgeSweep final : BatchNode<R3, EdgeSweep> {
     this->depth = std::max(depthOf<R2>(profile.f), depthOf<R2>(path.f)) + 1;
   }
   R eval(R3 p) const override { return profile({path({p.x, p.y}), p.z}); }
+  bool prunable() const override {
+    return prunableField<R2>(profile.f) || prunableField<R2>(path.f);
+  }
   Pruned<R3> prune(const ImplPtr<R3>& self, const Box3& b) const override {
     Pruned<R2> q = pruneField<R2>(path.own, Box2{b.x, b.y});
     if (!q.v.known) {

@@ -40,6 +40,7 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
   }
 
   Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override;
+  bool prunable() const override { return true; }
 
   R eval(P p) const override {
     const std::size_t n = members.size();

@@ -78,6 +78,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     }
   }
 
+  bool prunable() const override { return near.size() > 1 || !cross.empty(); }
+
   Pruned<R2> prune(const ImplPtr<R2>& self, const Box2& b) const override {
     if (!finite || !known(b)) return {Iv::unknown(), self};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;

@@ -163,7 +163,8 @@ R signFill(const Iv& v, R reach) {
 template <class P, class Bounds>
 FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R reach) {
   constexpr std::size_t D = kDim<P>;
-  if (!f || !dynamic_cast<const FieldNode<P>*>(f.impl())) return f;
+  // Without a list or a polygon, cells would only skip samples of a cheap field.
+  if (!f || !prunableField<P>(f.impl())) return f;
   if (!(cell > 0) || !std::isfinite(cell)) return f;
   if (!(reach > 0) || !std::isfinite(reach)) reach = 0;
   auto g = std::make_shared<RegionField<P>>();
