@@ -1,7 +1,8 @@
 // A part from a script to a file: a plate with 100 holes whose rims are rounded, parsed, run,
 // meshed and written as binary STL, the whole road timed. With SORVANE_BENCH_OPENSCAD=1 the
 // same part goes through OpenSCAD's command line, built from an equivalent OpenSCAD script
-// (the rounded rims swept from a filleted profile) at a similar triangle count.
+// (the rounded rims swept from a filleted profile) at a similar triangle count, and the $fn
+// plate goes through it as the same text.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -165,6 +166,34 @@ void BM_OpenScadCommandLine(benchmark::State& state) {
   std::filesystem::remove(script);
 }
 BENCHMARK(BM_OpenScadCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// OpenSCAD on the very text of the $fn plate. SORVANE_BENCH_OPENSCAD_BACKEND (for example
+// Manifold, in OpenSCAD builds that have it) picks the geometry backend.
+void BM_OpenScadFnPlate(benchmark::State& state) {
+  const char* wanted = std::getenv("SORVANE_BENCH_OPENSCAD");
+  if (!wanted || std::string(wanted) != "1") {
+    state.SkipWithError("set SORVANE_BENCH_OPENSCAD=1 to run OpenSCAD");
+    return;
+  }
+  const char* backend = std::getenv("SORVANE_BENCH_OPENSCAD_BACKEND");
+  const std::string script = tempPath("-fn.scad");
+  const std::string path = tempPath("-fn-openscad.stl");
+  std::ofstream(script) << kFnPlate;
+  const std::string command = std::string("openscad ") +
+                              (backend ? std::string("--backend=") + backend + " " : "") +
+                              "--export-format binstl -o " + path + " " + script +
+                              " > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("openscad failed or is not installed");
+      break;
+    }
+  }
+  if (std::filesystem::exists(path)) state.counters["triangles"] = binaryStlTriangles(path);
+  std::filesystem::remove(path);
+  std::filesystem::remove(script);
+}
+BENCHMARK(BM_OpenScadFnPlate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
