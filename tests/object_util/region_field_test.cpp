@@ -332,6 +332,17 @@ TEST(RegionField, PrunedAndFullOutlinesAreTheSame) {
   }
 }
 
+// The deepest trees the builders take are pruned on worker threads too.
+TEST(RegionField, DeepTreesArePruned) {
+  SymbolicObj3 o = make3(UnionR3{0, {ball(1, {-1.5, 0, 0}), ball(1, {1.5, 0, 0})}});
+  for (int i = 0; i < 1990; ++i) o = make3(Translate3{{i % 2 ? 0.001 : -0.001, 0, 0}, o});
+  Bounds3 box = getBox3(o);
+  auto [f, grown] = rebound3(getSorvane3(o), box.first, box.second);
+  const TriangleMesh full = getMesh(grown.first, grown.second, 0.25, f);
+  EXPECT_GT(full.size(), 100u);
+  EXPECT_EQ(meshHash(full), meshHash(symbolicGetMesh(0.25, o)));
+}
+
 // Outside its box, and at NaN, a region field is the full field.
 TEST(RegionField, OutsideTheBoxIsTheFullField) {
   const SymbolicObj3 obj = make3(UnionR3{0, {ball(1, {-2, 0, 0}), ball(1, {2, 0, 0})}});
