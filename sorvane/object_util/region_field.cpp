@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sorvane/object_util/field_node.hpp"
 #include "sorvane/parallel.hpp"
 
@@ -54,18 +58,37 @@ struct RegionField final : Impl<P> {
     });
   }
 
+  // One y (and z), and x increasing.
+  static bool isRow(const P* ps, std::size_t n) {
+    bool row = true;
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    if constexpr (D == 3) {
+      static_assert(offsetof(R3, z) == offsetof(R3, y) + sizeof(R));
+      const __m128d yz = _mm_loadu_pd(&ps[0].y);
+      int all = 3;
+      for (; i < n; ++i) {
+        all &= _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(&ps[i].y), yz));
+        row = row & (ps[i].x > ps[i - 1].x);
+      }
+      return row && all == 3;
+    }
+#endif
+    for (; i < n; ++i) {
+      bool same = (ps[i].y == ps[0].y) & (ps[i].x > ps[i - 1].x);
+      if constexpr (D == 3) same = same & (ps[i].z == ps[0].z);
+      row = row & same;
+    }
+    return row;
+  }
+
   // Calls run(c, k, e) for consecutive runs [k, e) of points that cell c serves.
   template <class Run>
   void forRuns(const P* ps, std::size_t n, Run run) const {
     if (n == 0) return;
     // A row along x in increasing order, as the grid samplers pass, ends its runs where x
     // passes the cell's far side.
-    bool row = true;
-    for (std::size_t i = 1; i < n; ++i) {
-      bool same = (ps[i].y == ps[0].y) & (ps[i].x > ps[i - 1].x);
-      if constexpr (D == 3) same = same & (ps[i].z == ps[0].z);
-      row = row & same;
-    }
+    const bool row = isRow(ps, n);
     std::size_t k = 0;
     while (k < n) {
       std::size_t c = cellOf(ps[k]);
