@@ -26,11 +26,11 @@
 #include "sorvane/export/render/get_loops.hpp"
 #include "sorvane/export/render/get_segs.hpp"
 #include "sorvane/export/render/grid.hpp"
-#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
