@@ -88,19 +88,44 @@ struct RegionField final : Impl<P> {
     if (n == 0) return;
     // A row along x in increasing order, as the grid samplers pass, ends its runs where x
     // passes the cell's far side.
-    const bool row = isRow(ps, n);
+    if (isRow(ps, n)) {
+      // The cells of the other axes are those of the first point; along x the cell follows
+      // from x alone, as cellOf finds it.
+      std::size_t base = 0;
+      bool in = true;
+      for (std::size_t a = D; a-- > 1;) {
+        R t = (coord(ps[0], a) - lo[a]) * inv[a];
+        in = in && t >= 0 && t < static_cast<R>(cellsPer[a]);
+        if (in) base = base * cellsPer[a] + static_cast<std::size_t>(t);
+      }
+      if (in) {
+        base *= cellsPer[0];
+        const R nx = static_cast<R>(cellsPer[0]);
+        std::size_t k = 0;
+        while (k < n) {
+          R t = (ps[k].x - lo[0]) * inv[0];
+          std::size_t e = k + 1;
+          if (!(t >= 0 && t < nx)) {
+            for (; e < n; ++e) {
+              R u = (ps[e].x - lo[0]) * inv[0];
+              if (u >= 0 && u < nx) break;
+            }
+            run(kOutside, k, e);
+          } else {
+            std::size_t i = static_cast<std::size_t>(t);
+            R h = lo[0] + static_cast<R>(i + 1) * size[0];
+            while (e < n && ps[e].x <= h) ++e;
+            run(base + i, k, e);
+          }
+          k = e;
+        }
+        return;
+      }
+    }
     std::size_t k = 0;
     while (k < n) {
       std::size_t c = cellOf(ps[k]);
-      std::size_t e;
-      if (row && c != kOutside) {
-        R t = (ps[k].x - lo[0]) * inv[0];
-        R h = lo[0] + (std::floor(t) + 1) * size[0];
-        e = static_cast<std::size_t>(
-            std::upper_bound(ps + k + 1, ps + n, h, [](R v, const P& p) { return v < p.x; }) - ps);
-      } else {
-        e = runEnd(ps, k, n, c);
-      }
+      std::size_t e = runEnd(ps, k, n, c);
       run(c, k, e);
       k = e;
     }
