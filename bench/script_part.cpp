@@ -1,7 +1,8 @@
 // A part from a script to a file: a plate with 100 holes whose rims are rounded, parsed, run,
 // meshed and written as binary STL, the whole road timed. With SORVANE_BENCH_OPENSCAD=1 the
 // same part goes through OpenSCAD's command line, built from an equivalent OpenSCAD script
-// (the rounded rims swept from a filleted profile) at a similar triangle count.
+// (the rounded rims swept from a filleted profile) at a similar triangle count, and the $fn
+// plate goes through it as the same text.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -74,6 +75,64 @@ void BM_ScriptPartToBinarySTL(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptPartToBinarySTL)->Arg(10)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The plate with 100 holes of 32 sides each, in the style most OpenSCAD scripts are written.
+constexpr const char* kFnPlate = R"(
+difference() {
+  cube([110, 110, 6]);
+  for (i = [0:9]) for (j = [0:9])
+    translate([10 + 10 * i, 10 + 10 * j, -1]) cylinder(r = 3, h = 8, $fn = 32);
+}
+)";
+
+// A gear of 20 teeth, each placed by a rotation, minus a bore and six holes.
+constexpr const char* kRotatedGear = R"(
+difference() {
+  union() {
+    cylinder(r = 25, h = 6, $fn = 90);
+    for (i = [0:19]) rotate([0, 0, i * 18]) translate([24, -2, 0]) cube([5, 4, 6]);
+  }
+  translate([0, 0, -1]) cylinder(r = 5, h = 8, $fn = 32);
+  for (k = [0:5]) rotate([0, 0, k * 60]) translate([14, 0, -1]) cylinder(r = 3, h = 8, $fn = 32);
+}
+)";
+
+// The same gear from one profile and one extrusion.
+constexpr const char* kProfileGear = R"(
+linear_extrude(height = 6) difference() {
+  union() {
+    circle(r = 25, $fn = 90);
+    for (i = [0:19]) rotate(i * 18) translate([24, -2]) square([5, 4]);
+  }
+  circle(r = 5, $fn = 32);
+  for (k = [0:5]) rotate(k * 60) translate([14, 0]) circle(r = 3, $fn = 32);
+}
+)";
+
+// Script to binary STL: which script, and the resolution in tenths of a millimetre.
+void BM_ScriptToBinarySTL(benchmark::State& state) {
+  const char* scripts[] = {kFnPlate, kRotatedGear, kProfileGear};
+  const char* script = scripts[state.range(0)];
+  const R res = static_cast<R>(state.range(1)) / 10;
+  const std::string path = tempPath(".stl");
+  for (auto _ : state) {
+    auto parsed = sorvane::runOpenscad(script);
+    const sorvane::ScriptResult result = std::get<sorvane::ScriptRun>(parsed)();
+    sorvane::writeBinSTL(res, path, result.objs3.at(0));
+  }
+  state.counters["triangles"] = binaryStlTriangles(path);
+  std::filesystem::remove(path);
+}
+// 0: the $fn plate, 1: the rotated-teeth gear, 2: the profile gear.
+BENCHMARK(BM_ScriptToBinarySTL)
+    ->ArgNames({"script", "res10"})
+    ->Args({0, 5})
+    ->Args({1, 5})
+    ->Args({2, 5})
+    ->Args({1, 2})
+    ->Args({2, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The script side alone: parse and run into the object tree.
 void BM_ScriptPartParseAndRun(benchmark::State& state) {
   for (auto _ : state) {
@@ -107,6 +166,33 @@ void BM_OpenScadCommandLine(benchmark::State& state) {
   std::filesystem::remove(script);
 }
 BENCHMARK(BM_OpenScadCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// OpenSCAD on the very text of the $fn plate. SORVANE_BENCH_OPENSCAD_BACKEND (for example
+// Manifold, in OpenSCAD builds that have it) picks the geometry backend.
+void BM_OpenScadFnPlate(benchmark::State& state) {
+  const char* wanted = std::getenv("SORVANE_BENCH_OPENSCAD");
+  if (!wanted || std::string(wanted) != "1") {
+    state.SkipWithError("set SORVANE_BENCH_OPENSCAD=1 to run OpenSCAD");
+    return;
+  }
+  const char* backend = std::getenv("SORVANE_BENCH_OPENSCAD_BACKEND");
+  const std::string script = tempPath("-fn.scad");
+  const std::string path = tempPath("-fn-openscad.stl");
+  std::ofstream(script) << kFnPlate;
+  const std::string command =
+      std::string("openscad ") + (backend ? std::string("--backend=") + backend + " " : "") +
+      "--export-format binstl -o " + path + " " + script + " > /dev/null 2>&1";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("openscad failed or is not installed");
+      break;
+    }
+  }
+  if (std::filesystem::exists(path)) state.counters["triangles"] = binaryStlTriangles(path);
+  std::filesystem::remove(path);
+  std::filesystem::remove(script);
+}
+BENCHMARK(BM_OpenScadFnPlate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -86,13 +86,17 @@ struct Seg {
     R len = std::sqrt(v.x * v.x + v.y * v.y);
     return {a, b, (1 / len) * v, len};
   }
-  R dist(R2 p) const {
+  R dist(R2 p) const { return std::sqrt(dist2(p)); }
+  // The square whose root is dist: the root rounds monotonically, so the least root of many
+  // squares is the root of the least square, bit for bit.
+  R dist2(R2 p) const {
     // A zero-length segment has no direction; its distance is that to its end.
-    if (len == 0) return norm(p - a);
+    if (len == 0) return dot(p - a, p - a);
     R d = u.x * (p.x - a.x) + u.y * (p.y - a.y);
-    if (d < 0) return norm(p - a);
-    if (d > len) return norm(p - b);
-    return norm(R2{p.x - (a.x + d * u.x), p.y - (a.y + d * u.y)});
+    if (d < 0) return dot(p - a, p - a);
+    if (d > len) return dot(p - b, p - b);
+    R2 q{p.x - (a.x + d * u.x), p.y - (a.y + d * u.y)};
+    return dot(q, q);
   }
 };
 

@@ -1,11 +1,13 @@
 // The 2D raster and the 3D ray-traced view, rows rendered in parallel.
 #include "sorvane/export/render_picture.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -127,15 +129,23 @@ Picture renderField3(const Bounds3& box, const Field3& field) {
   return pic;
 }
 
+// A pruning cell of a picture: a 32nd of the box's longest side.
+R cellFor(const Bounds2& b) {
+  return std::max(b.second.x - b.first.x, b.second.y - b.first.y) / 32;
+}
+R cellFor(const Bounds3& b) {
+  return std::max({b.second.x - b.first.x, b.second.y - b.first.y, b.second.z - b.first.z}) / 32;
+}
+
 // The box first, then the field: both once per picture.
 Picture renderPicture2(const SymbolicObj2& obj) {
   const Bounds2 box = getBox2(obj);
-  return renderField2(box, getSorvane2(obj));
+  return renderField2(box, regionField2(getSorvane2(obj), box, cellFor(box)));
 }
 
 Picture renderPicture3(const SymbolicObj3& obj) {
   const Bounds3 box = getBox3(obj);
-  return renderField3(box, getSorvane3(obj));
+  return renderField3(box, regionField3(getSorvane3(obj), box, cellFor(box)));
 }
 
 }  // namespace sorvane

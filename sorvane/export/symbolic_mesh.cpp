@@ -9,17 +9,21 @@
 #include "sorvane/math_util.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
 namespace {
 
+// Grid steps along a side of a pruning cell.
+constexpr R kCellSteps = 4;
+
 TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
   Bounds3 box = getBox3(obj);
   Field3 f = getSorvane3(obj);
   auto [g, grown] = rebound3(std::move(f), box.first, box.second);
-  return getMesh(grown.first, grown.second, res, g);
+  return getMesh(grown.first, grown.second, res, regionField3(g, grown, kCellSteps * res, res));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "sorvane/export/symbolic/rebound2.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
@@ -88,10 +89,11 @@ Polyline circlePoints(R r, std::int64_t n) {
   return out;
 }
 
-BoxedField2 grownField(const SymbolicObj2& obj) {
+// The grown box and the field pruned per cell of it; res is the grid's step.
+BoxedField2 grownField(const SymbolicObj2& obj, R res) {
   const Bounds2 box = getBox2(obj);
-  Field2 f = getSorvane2(obj);
-  return rebound2(std::move(f), box.first, box.second);
+  auto [f, grown] = rebound2(getSorvane2(obj), box.first, box.second);
+  return {regionField2(f, grown, 8 * res, res), grown};
 }
 
 const RectR* sharpRect(const Node2::variant& node) {
@@ -113,7 +115,7 @@ std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj) try {
   } else if (const auto* c = std::get_if<Circle>(&node)) {
     out.push_back(circlePoints(c->r, circleSegments(c->r, d.res, "symbolicGetContour")));
   } else {
-    const auto [f, box] = grownField(*d.inner);
+    const auto [f, box] = grownField(*d.inner, d.res);
     out = getContour(box.first, box.second, d.res, f);
   }
   if (!d.steps.empty()) {
@@ -166,7 +168,7 @@ std::vector<Triangle2> symbolicGetContourMesh(R res, const SymbolicObj2& obj) tr
       out.push_back({{0, 0}, pts[k], pts[k + 1]});
     }
   } else {
-    const auto [f, box] = grownField(*d.inner);
+    const auto [f, box] = grownField(*d.inner, d.res);
     out = getContourMesh(box.first, box.second, {d.res, d.res}, f);
   }
   if (!d.steps.empty()) {

@@ -12,6 +12,7 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/math_util.hpp"
+#include "sorvane/object_util/interval.hpp"
 
 namespace sorvane::detail {
 
@@ -28,11 +29,40 @@ inline constexpr int kMaxBatchDepth = 48;
 // Deeper trees are refused rather than overflowing the stack.
 inline constexpr int kMaxTreeDepth = 2000;
 
+// A field over a box: a bound of its values there, and a field that gives the same values,
+// bit for bit, at every point of the box.
+template <class P>
+struct Pruned {
+  Iv v;
+  ImplPtr<P> f;
+};
+
 // A node of a built field; depth counts the nodes on its longest path down.
 template <class P>
 struct FieldNode : Impl<P> {
   int depth = 1;
+  // The node over box b, self being this node's own pointer. A node that cannot bound its
+  // values (one calling the caller's functions, or one that fails) keeps the default.
+  virtual Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>&) const {
+    return {Iv::unknown(), self};
+  }
+  // True when some region may prune something below: a list or a polygon.
+  virtual bool prunable() const { return false; }
 };
+
+template <class P>
+bool prunableField(const Impl<P>* f) {
+  auto* n = dynamic_cast<const FieldNode<P>*>(f);
+  return n && n->prunable();
+}
+
+// Any field over box b; fields from outside the builders are never pruned.
+template <class P>
+Pruned<P> pruneField(const ImplPtr<P>& f, const BoxOf<P>& b) {
+  auto* n = dynamic_cast<const FieldNode<P>*>(f.get());
+  if (!n) return {Iv::unknown(), f};
+  return n->prune(f, b);
+}
 
 template <class P>
 int depthOf(const Impl<P>* f) {
@@ -69,6 +99,9 @@ template <class P, class Op>
 struct Leaf final : BatchNode<P, Leaf<P, Op>> {
   explicit Leaf(Op o) : op(o) {}
   R eval(P p) const override { return op(p); }
+  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override {
+    return {op.bound(b), self};
+  }
   void evalChunk(const P* ps, R* out, std::size_t m) const {
     for (std::size_t i = 0; i < m; ++i) out[i] = op(ps[i]);
   }
@@ -82,6 +115,15 @@ struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
     this->depth = depthOf<CP>(child.f) + 1;
   }
   R eval(P p) const override { return op.value(child(op.point(p)), p); }
+  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override {
+    BoxOf<CP> cb = op.pointBox(b);
+    if (!known(cb)) return {Iv::unknown(), self};
+    Pruned<CP> c = pruneField<CP>(child.own, cb);
+    Iv v = op.valueBound(c.v, b);
+    if (c.f == child.own) return {v, self};
+    return {v, std::make_shared<const Unary>(op, std::move(c.f))};
+  }
+  bool prunable() const override { return prunableField<CP>(child.f); }
   void evalChunk(const P* ps, R* out, std::size_t m) const {
     CP tmp[kChunk];
     for (std::size_t i = 0; i < m; ++i) tmp[i] = op.point(ps[i]);
@@ -137,6 +179,10 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded, kNegRest>> {
     return rmaxK(r, x, y);
   }
   using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+
+  // Drops the members that cannot decide the value anywhere in b (list_prune.hpp).
+  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override;
+  bool prunable() const override { return true; }
 
   R eval(P p) const override {
     const std::size_t n = members.size();
@@ -226,6 +272,8 @@ template <class P>
 struct ComplementOp {
   P point(P p) const { return p; }
   R value(R f, P) const { return -f; }
+  BoxOf<P> pointBox(const BoxOf<P>& b) const { return b; }
+  Iv valueBound(Iv f, const BoxOf<P>&) const { return -f; }
 };
 
 template <class P>
@@ -233,6 +281,8 @@ struct OutsetOp {
   R d;
   P point(P p) const { return p; }
   R value(R f, P) const { return f - d; }
+  BoxOf<P> pointBox(const BoxOf<P>& b) const { return b; }
+  Iv valueBound(Iv f, const BoxOf<P>&) const { return f - d; }
 };
 
 template <class P>
@@ -240,6 +290,8 @@ struct ShellOp {
   R half;
   P point(P p) const { return p; }
   R value(R f, P) const { return std::fabs(f) - half; }
+  BoxOf<P> pointBox(const BoxOf<P>& b) const { return b; }
+  Iv valueBound(Iv f, const BoxOf<P>&) const { return fabs(f) - half; }
 };
 
 // Shares the fields of shared subtrees within one build and bounds the depth.
@@ -264,3 +316,5 @@ ImplPtr<R2> buildField2(const SymbolicObj2& obj, BuildContext& ctx);
 ImplPtr<R3> buildField3(const SymbolicObj3& obj, BuildContext& ctx);
 
 }  // namespace sorvane::detail
+
+#include "sorvane/object_util/list_prune.hpp"

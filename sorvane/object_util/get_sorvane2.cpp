@@ -3,6 +3,7 @@
 
 #include "sorvane/object_util/field_node.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/polygon_field.hpp"
 
 namespace sorvane {
 namespace detail {
@@ -17,17 +18,26 @@ struct RectOp {
     if constexpr (kRounded) return rmaxK(r, tx, ty);
     return plainMax(tx, ty);
   }
+  Iv bound(const Box2& b) const {
+    Iv tx = fabs((b.x - hx) - x1) - hx;
+    Iv ty = fabs((b.y - hy) - y1) - hy;
+    if constexpr (kRounded) return rmaxBound(r, tx, ty);
+    return ivMax(tx, ty);
+  }
 };
 
 struct CircleOp {
   R r;
   R operator()(R2 p) const { return std::sqrt(p.x * p.x + p.y * p.y) - r; }
+  Iv bound(const Box2& b) const { return sqrt(square(b.x) + square(b.y)) - r; }
 };
 
 struct TranslateOp {
   R2 v;
   R2 point(R2 p) const { return {p.x - v.x, p.y - v.y}; }
   R value(R f, R2) const { return f; }
+  Box2 pointBox(const Box2& b) const { return {b.x - v.x, b.y - v.y}; }
+  Iv valueBound(Iv f, const Box2&) const { return f; }
 };
 
 struct ScaleOp {
@@ -35,41 +45,16 @@ struct ScaleOp {
   R factor;  // |larger of the two factors|
   R2 point(R2 p) const { return {p.x / s.x, p.y / s.y}; }
   R value(R f, R2) const { return factor * f; }
+  Box2 pointBox(const Box2& b) const { return {b.x / s.x, b.y / s.y}; }
+  Iv valueBound(Iv f, const Box2&) const { return factor * f; }
 };
 
 struct RotateOp {
   R s, c;
   R2 point(R2 p) const { return {p.x * c + p.y * s, p.y * c - p.x * s}; }
   R value(R f, R2) const { return f; }
-};
-
-// Distance to the outline, negated inside. Inside is decided by the
-// half-open crossing rule: an edge counts when exactly one of its ends lies
-// strictly above the point's height, so an outline that touches that height
-// at a vertex without crossing it counts twice or not at all.
-struct Polygon final : FieldNode<R2> {
-  explicit Polygon(const std::vector<R2>& pts) {
-    const std::size_t n = pts.size();
-    edges.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
-  }
-  R eval(R2 p) const override {
-    R d = edges[0].dist(p);
-    for (std::size_t i = 1; i < edges.size(); ++i) d = plainMin(d, edges[i].dist(p));
-    int right = 0, left = 0;
-    for (const Seg& e : edges) {
-      R a = e.b.y - p.y;
-      R b = e.a.y - p.y;
-      if ((a > 0) == (b > 0)) continue;
-      R u2 = e.b.x - p.x;
-      R u1 = e.a.x - p.x;
-      R c = u2 - (a * (u2 - u1)) / (a - b);
-      right += c > 0;
-      left += c < 0;
-    }
-    return (right % 2 == 1 && left % 2 == 1) ? -d : d;
-  }
-  std::vector<Seg> edges;
+  Box2 pointBox(const Box2& b) const { return {b.x * c + b.y * s, b.y * c - b.x * s}; }
+  Iv valueBound(Iv f, const Box2&) const { return f; }
 };
 
 template <class Op>
@@ -99,7 +84,7 @@ struct Builder2 {
   ImplPtr<R2> operator()(const Circle& o) const { return leaf(CircleOp{o.r}); }
   ImplPtr<R2> operator()(const PolygonR& o) const {
     if (o.points.empty()) return std::make_shared<const Failing<R2>>("minimum: empty list");
-    return std::make_shared<const Polygon>(o.points);
+    return std::make_shared<const PolygonField>(o.points);
   }
   ImplPtr<R2> operator()(const Complement2& o) const {
     return unary(ComplementOp<R2>{}, buildField2(o.obj, ctx));

@@ -31,11 +31,21 @@ struct Rect3Op {
     if constexpr (kRounded) return rmaxK(r, two.s1, two.s2);
     return plainMax(two.s1, two.s2);
   }
+  Iv bound(const Box3& b) const {
+    Iv tx = fabs((b.x - hx) - x1) - hx;
+    Iv ty = fabs((b.y - hy) - y1) - hy;
+    Iv tz = fabs((b.z - hz) - z1) - hz;
+    // The largest of the three, and the second within the hull of all.
+    Iv first = ivMax(ivMax(tx, ty), tz);
+    if constexpr (kRounded) return rmaxBound(r, first, hull(hull(tx, ty), tz));
+    return first;
+  }
 };
 
 struct SphereOp {
   R r;
   R operator()(R3 p) const { return std::sqrt((p.x * p.x + p.y * p.y) + p.z * p.z) - r; }
+  Iv bound(const Box3& b) const { return sqrt((square(b.x) + square(b.y)) + square(b.z)) - r; }
 };
 
 struct CylinderOp {
@@ -45,12 +55,19 @@ struct CylinderOp {
     R axial = std::fabs(p.z - hh) - hh;
     return plainMax(radial, axial);
   }
+  Iv bound(const Box3& b) const {
+    Iv radial = (sqrt(square(b.x) + square(b.y)) - (kz * b.z + r1)) * cosTheta;
+    Iv axial = fabs(b.z - hh) - hh;
+    return ivMax(radial, axial);
+  }
 };
 
 struct TranslateOp {
   R3 v;
   R3 point(R3 p) const { return {p.x - v.x, p.y - v.y, p.z - v.z}; }
   R value(R f, R3) const { return f; }
+  Box3 pointBox(const Box3& b) const { return {b.x - v.x, b.y - v.y, b.z - v.z}; }
+  Iv valueBound(Iv f, const Box3&) const { return f; }
 };
 
 struct ScaleOp {
@@ -58,6 +75,8 @@ struct ScaleOp {
   R factor;
   R3 point(R3 p) const { return {p.x / s.x, p.y / s.y, p.z / s.z}; }
   R value(R f, R3) const { return factor * f; }
+  Box3 pointBox(const Box3& b) const { return {b.x / s.x, b.y / s.y, b.z / s.z}; }
+  Iv valueBound(Iv f, const Box3&) const { return factor * f; }
 };
 
 struct Rotate3Op {
@@ -71,7 +90,17 @@ struct Rotate3Op {
     R y3 = y1 * cc - x2 * sc;
     return {x3, y3, z2};
   }
+  Box3 pointBox(const Box3& p) const {
+    Iv y1 = p.y * ca + p.z * sa;
+    Iv z1 = p.z * ca - p.y * sa;
+    Iv x2 = p.x * cb - z1 * sb;
+    Iv z2 = z1 * cb + p.x * sb;
+    Iv x3 = x2 * cc + y1 * sc;
+    Iv y3 = y1 * cc - x2 * sc;
+    return {x3, y3, z2};
+  }
   R value(R f, R3) const { return f; }
+  Iv valueBound(Iv f, const Box3&) const { return f; }
 };
 
 // Rodrigues' rotation by -angle about the unit axis n.
@@ -85,7 +114,15 @@ struct Rotate3VOp {
     R z = (c * p.z + (-(s * (n.x * p.y - n.y * p.x)))) + kn * n.z;
     return {x, y, z};
   }
+  Box3 pointBox(const Box3& p) const {
+    Iv kn = (n.x * (t * p.x) + n.y * (t * p.y)) + n.z * (t * p.z);
+    Iv x = (c * p.x + (-(s * (n.y * p.z - n.z * p.y)))) + kn * n.x;
+    Iv y = (c * p.y + (-(s * (n.z * p.x - n.x * p.z)))) + kn * n.y;
+    Iv z = (c * p.z + (-(s * (n.x * p.y - n.y * p.x)))) + kn * n.z;
+    return {x, y, z};
+  }
   R value(R f, R3) const { return f; }
+  Iv valueBound(Iv f, const Box3&) const { return f; }
 };
 
 template <bool kRounded>
@@ -97,6 +134,12 @@ struct ExtrudeOp {
     if constexpr (kRounded) return rmaxK(r, f, cap);
     return plainMax(f, cap);
   }
+  Box2 pointBox(const Box3& b) const { return {b.x, b.y}; }
+  Iv valueBound(Iv f, const Box3& b) const {
+    Iv cap = fabs(b.z - hh) - hh;
+    if constexpr (kRounded) return rmaxBound(r, f, cap);
+    return ivMax(f, cap);
+  }
 };
 
 // The profile's field at (path's field at (x, y), z).
@@ -105,6 +148,19 @@ struct EdgeSweep final : BatchNode<R3, EdgeSweep> {
     this->depth = std::max(depthOf<R2>(profile.f), depthOf<R2>(path.f)) + 1;
   }
   R eval(R3 p) const override { return profile({path({p.x, p.y}), p.z}); }
+  bool prunable() const override {
+    return prunableField<R2>(profile.f) || prunableField<R2>(path.f);
+  }
+  Pruned<R3> prune(const ImplPtr<R3>& self, const Box3& b) const override {
+    Pruned<R2> q = pruneField<R2>(path.own, Box2{b.x, b.y});
+    if (!q.v.known) {
+      if (q.f == path.own) return {Iv::unknown(), self};
+      return {Iv::unknown(), std::make_shared<const EdgeSweep>(profile.own, std::move(q.f))};
+    }
+    Pruned<R2> a = pruneField<R2>(profile.own, Box2{q.v, b.z});
+    if (q.f == path.own && a.f == profile.own) return {a.v, self};
+    return {a.v, std::make_shared<const EdgeSweep>(std::move(a.f), std::move(q.f))};
+  }
   void evalChunk(const R3* ps, R* out, std::size_t m) const {
     R2 q[kChunk];
     for (std::size_t i = 0; i < m; ++i) q[i] = {ps[i].x, ps[i].y};

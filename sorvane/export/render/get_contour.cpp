@@ -5,6 +5,7 @@
 #include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/render/handle_polylines.hpp"
 #include "sorvane/export/render/interpolate.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
 
@@ -33,7 +34,7 @@ std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f) try {
         std::vector<R2> pts(nx + 1);
         for (std::size_t i = 0; i <= nx; ++i) pts[i] = {xs[i], ys[j]};
         Row vals(nx + 1);
-        f.evalBatch(pts.data(), vals.data(), nx + 1);
+        sampleBatch(f, pts.data(), vals.data(), nx + 1);
         return vals;
       });
 

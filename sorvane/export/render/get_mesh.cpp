@@ -29,6 +29,7 @@
 #include "sorvane/export/render/pages.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
 #include "sorvane/export/render/triangle_store.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
 
@@ -307,7 +308,7 @@ class Mesher {
       pts[i].z = zk;
     }
 #endif
-    f_.evalBatch(pts, row, n);
+    sampleBatch(f_, pts, row, n);
   }
 
   // Samples, inside bits and x crossings of sample row j.

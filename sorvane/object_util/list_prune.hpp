@@ -1,0 +1,219 @@
+// Member lists over a box: the members that cannot decide the value there are dropped.
+//
+// A running minimum gives the first member holding the smallest value (a running maximum the
+// last holding the largest), and the rounded forms blend the first two of a stable sort. A
+// member strictly beyond one other member everywhere in the box (beyond two for the rounded
+// forms) is none of these, so dropping it leaves every value the same bits. Nothing is
+// dropped from a list with a member of unknown bound: that member might be NaN, or fail.
+#pragma once
+
+#include "sorvane/object_util/field_node.hpp"
+
+namespace sorvane::detail {
+
+// The members left of a list, each negated or not, in their order; rounded lists always blend
+// the first two of the stable sort, whatever their count.
+template <class P, Combine kOp, bool kRounded>
+struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
+  KeptList(R radius, std::vector<ImplPtr<P>> ms, std::vector<char> negs)
+      : r(radius), neg(std::move(negs)) {
+    int d = 0;
+    for (auto& m : ms) {
+      members.emplace_back(std::move(m));
+      d = std::max(d, depthOf<P>(members.back().f));
+    }
+    this->depth = d + 1;
+  }
+
+  static R step(R m, R v) {
+    if constexpr (kOp == Combine::kMin) return plainMin(m, v);
+    return plainMax(m, v);
+  }
+  R blend(R x, R y) const {
+    if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
+    return rmaxK(r, x, y);
+  }
+  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+  R value(std::size_t i, P p) const {
+    R v = members[i](p);
+    return neg[i] ? -v : v;
+  }
+
+  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override;
+  bool prunable() const override { return true; }
+
+  R eval(P p) const override {
+    const std::size_t n = members.size();
+    R a = value(0, p);
+    if constexpr (!kRounded) {
+      for (std::size_t i = 1; i < n; ++i) a = step(a, value(i, p));
+      return a;
+    } else {
+      Two two;
+      two.init(a, value(1, p));
+      for (std::size_t i = 2; i < n; ++i) two.add(value(i, p));
+      return blend(two.s1, two.s2);
+    }
+  }
+
+  void evalChunk(const P* ps, R* out, std::size_t m) const {
+    const std::size_t n = members.size();
+    R tmp[kChunk];
+    members[0].f->evalBatch(ps, out, m);
+    if (neg[0]) {
+      for (std::size_t i = 0; i < m; ++i) out[i] = -out[i];
+    }
+    if constexpr (!kRounded) {
+      for (std::size_t k = 1; k < n; ++k) {
+        members[k].f->evalBatch(ps, tmp, m);
+        if (neg[k]) {
+          for (std::size_t i = 0; i < m; ++i) out[i] = step(out[i], -tmp[i]);
+        } else {
+          for (std::size_t i = 0; i < m; ++i) out[i] = step(out[i], tmp[i]);
+        }
+      }
+    } else {
+      R second[kChunk];
+      members[1].f->evalBatch(ps, tmp, m);
+      for (std::size_t i = 0; i < m; ++i) {
+        Two two;
+        two.init(out[i], neg[1] ? -tmp[i] : tmp[i]);
+        out[i] = two.s1;
+        second[i] = two.s2;
+      }
+      for (std::size_t k = 2; k < n; ++k) {
+        members[k].f->evalBatch(ps, tmp, m);
+        for (std::size_t i = 0; i < m; ++i) {
+          Two two{out[i], second[i]};
+          two.add(neg[k] ? -tmp[i] : tmp[i]);
+          out[i] = two.s1;
+          second[i] = two.s2;
+        }
+      }
+      for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], second[i]);
+    }
+  }
+
+  R r;
+  std::vector<Child<P>> members;
+  std::vector<char> neg;
+};
+
+// A list over box b: members[i] enters negated when negated(i); rebuild(fs) makes a list of the
+// node's own kind from pruned members.
+template <class P, Combine kOp, bool kRounded, class Negated, class Rebuild>
+Pruned<P> pruneList(const ImplPtr<P>& self, const BoxOf<P>& b, R r,
+                    const std::vector<Child<P>>& members, Negated negated, Rebuild rebuild) {
+  const std::size_t n = members.size();
+  std::vector<Pruned<P>> ms;
+  ms.reserve(n);
+  bool allKnown = true, changed = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    Pruned<P> c = pruneField<P>(members[i].own, b);
+    if (negated(i)) c.v = -c.v;
+    allKnown = allKnown && c.v.known;
+    changed = changed || c.f != members[i].own;
+    ms.push_back(std::move(c));
+  }
+  auto same = [&]() -> ImplPtr<P> {
+    if (!changed) return self;
+    std::vector<ImplPtr<P>> fs;
+    for (auto& c : ms) fs.push_back(c.f);
+    return rebuild(std::move(fs));
+  };
+  if (!allKnown) return {Iv::unknown(), same()};
+
+  // a decides before c at every point: strictly smaller for a minimum, larger for a maximum.
+  auto beats = [](const Iv& a, const Iv& c) {
+    if constexpr (kOp == Combine::kMin) return below(a, c);
+    return below(c, a);
+  };
+  auto single = [&](std::size_t j) -> ImplPtr<P> {
+    if (!negated(j)) return ms[j].f;
+    return std::make_shared<const Unary<P, P, ComplementOp<P>>>(ComplementOp<P>{}, ms[j].f);
+  };
+
+  // The bound of the whole list: the extremum of the members', widened by the blend.
+  Iv whole = ms[0].v;
+  for (std::size_t i = 1; i < n; ++i)
+    whole = kOp == Combine::kMin ? ivMin(whole, ms[i].v) : ivMax(whole, ms[i].v);
+  if (kRounded && r > 0) {
+    R m = 0;
+    for (auto& c : ms) m = std::max({m, std::fabs(c.v.lo), std::fabs(c.v.hi)});
+    if (!std::isfinite(r)) return {Iv::unknown(), same()};
+    R e = slack(m + 2 * r);
+    whole = kOp == Combine::kMin ? Iv::of(whole.lo - r - e, whole.hi + e)
+                                 : Iv::of(whole.lo - e, whole.hi + r + e);
+    if (!whole.known) return {Iv::unknown(), same()};
+  }
+
+  // A member that beats all others alone decides, unless the blend can reach the second.
+  for (std::size_t j = 0; j < n; ++j) {
+    bool all = true;
+    Iv second;
+    for (std::size_t k = 0; k < n && all; ++k) {
+      if (k == j) continue;
+      all = beats(ms[j].v, ms[k].v);
+      if (!second.known)
+        second = ms[k].v;
+      else
+        second = kOp == Combine::kMin ? ivMin(second, ms[k].v) : ivMax(second, ms[k].v);
+    }
+    if (!all) continue;
+    if (kRounded && !noBlend(r, ms[j].v - second)) break;
+    return {ms[j].v, single(j)};
+  }
+
+  // Dropped: beaten by one other member (two for the rounded forms of three or more members;
+  // a rounded pair blends in its own order and keeps both).
+  const std::size_t need = kRounded ? 2 : 1;
+  if (kRounded && n < 3) return {whole, same()};
+  std::vector<char> keep(n, 1);
+  std::size_t kept = n;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::size_t by = 0;
+    for (std::size_t j = 0; j < n && by < need; ++j) {
+      if (j != k && beats(ms[j].v, ms[k].v)) ++by;
+    }
+    if (by >= need) {
+      keep[k] = 0;
+      --kept;
+    }
+  }
+  if (kept == n) return {whole, same()};
+  if (kept == 1) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (keep[j]) return {whole, single(j)};
+    }
+  }
+  std::vector<ImplPtr<P>> fs;
+  std::vector<char> negs;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!keep[i]) continue;
+    fs.push_back(ms[i].f);
+    negs.push_back(negated(i) ? 1 : 0);
+  }
+  return {whole,
+          std::make_shared<const KeptList<P, kOp, kRounded>>(r, std::move(fs), std::move(negs))};
+}
+
+template <class P, Combine kOp, bool kRounded, bool kNegRest>
+Pruned<P> ListNode<P, kOp, kRounded, kNegRest>::prune(const ImplPtr<P>& self,
+                                                      const BoxOf<P>& b) const {
+  return pruneList<P, kOp, kRounded>(
+      self, b, r, members, [](std::size_t i) { return kNegRest && i > 0; },
+      [this](std::vector<ImplPtr<P>> fs) -> ImplPtr<P> {
+        return std::make_shared<const ListNode>(r, std::move(fs));
+      });
+}
+
+template <class P, Combine kOp, bool kRounded>
+Pruned<P> KeptList<P, kOp, kRounded>::prune(const ImplPtr<P>& self, const BoxOf<P>& b) const {
+  return pruneList<P, kOp, kRounded>(
+      self, b, r, members, [this](std::size_t i) { return neg[i] != 0; },
+      [this](std::vector<ImplPtr<P>> fs) -> ImplPtr<P> {
+        return std::make_shared<const KeptList>(r, std::move(fs), neg);
+      });
+}
+
+}  // namespace sorvane::detail

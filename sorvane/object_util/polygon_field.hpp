@@ -1,0 +1,152 @@
+// The field of a polygon, with a batch path and per-region pruning of its edges.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+#include "sorvane/object_util/field_node.hpp"
+
+namespace sorvane::detail {
+
+// Distance to the outline, negated inside. Inside is decided by the half-open crossing rule:
+// an edge counts when exactly one of its ends lies strictly above the point's height, so an
+// outline that touches that height at a vertex without crossing it counts twice or not at all.
+//
+// Over a region the distance needs only the edges that can be nearest there, and the crossing
+// test only the edges whose count varies in it; the crossings every point of the region has
+// are counted once, in the base counts.
+struct PolygonField final : BatchNode<R2, PolygonField> {
+  explicit PolygonField(const std::vector<R2>& pts) {
+    const std::size_t n = pts.size();
+    near.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) near.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
+    cross = near;
+    finite = true;
+    for (const R2& p : pts) {
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+      size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
+    }
+  }
+  PolygonField(std::vector<Seg> n, std::vector<Seg> c, int r, int l, R s)
+      : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
+
+  R eval(R2 p) const override {
+    R d = near[0].dist2(p);
+    for (std::size_t i = 1; i < near.size(); ++i) d = plainMin(d, near[i].dist2(p));
+    d = std::sqrt(d);
+    return inside(p) ? -d : d;
+  }
+
+  bool inside(R2 p) const {
+    int right = right0, left = left0;
+    for (const Seg& e : cross) {
+      R a = e.b.y - p.y;
+      R b = e.a.y - p.y;
+      if ((a > 0) == (b > 0)) continue;
+      R u2 = e.b.x - p.x;
+      R u1 = e.a.x - p.x;
+      R c = u2 - (a * (u2 - u1)) / (a - b);
+      right += c > 0;
+      left += c < 0;
+    }
+    return right % 2 == 1 && left % 2 == 1;
+  }
+
+  void evalChunk(const R2* ps, R* out, std::size_t m) const {
+    for (std::size_t i = 0; i < m; ++i) out[i] = near[0].dist2(ps[i]);
+    for (std::size_t k = 1; k < near.size(); ++k) {
+      const Seg& e = near[k];
+      for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
+    }
+    for (std::size_t i = 0; i < m; ++i) out[i] = std::sqrt(out[i]);
+    int right[kChunk], left[kChunk];
+    for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
+    for (const Seg& e : cross) {
+      for (std::size_t i = 0; i < m; ++i) {
+        R a = e.b.y - ps[i].y;
+        R b = e.a.y - ps[i].y;
+        if ((a > 0) == (b > 0)) continue;
+        R u2 = e.b.x - ps[i].x;
+        R u1 = e.a.x - ps[i].x;
+        R c = u2 - (a * (u2 - u1)) / (a - b);
+        right[i] += c > 0;
+        left[i] += c < 0;
+      }
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+      if (right[i] % 2 == 1 && left[i] % 2 == 1) out[i] = -out[i];
+    }
+  }
+
+  bool prunable() const override { return near.size() > 1 || !cross.empty(); }
+
+  Pruned<R2> prune(const ImplPtr<R2>& self, const Box2& b) const override {
+    if (!finite || !known(b)) return {Iv::unknown(), self};
+    const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
+    // Far above the rounding error of a distance or a crossing at this size.
+    const R e =
+        slack(std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)}) * 4);
+    const R2 mid{x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
+    const R halfDiag = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) / 2;
+    const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    // The distance is convex, so its largest value over the box is at a corner; it moves by at
+    // most the distance moved, and is at least that between the box and the edge's box.
+    std::vector<R> lows(near.size());
+    R nearestHigh = INFINITY, nearestLow = INFINITY;
+    for (std::size_t k = 0; k < near.size(); ++k) {
+      const Seg& s = near[k];
+      R hi = 0;
+      for (const R2& c : corners) hi = std::max(hi, s.dist(c));
+      hi += e;
+      R gx = std::max({0.0, std::min(s.a.x, s.b.x) - x1, x0 - std::max(s.a.x, s.b.x)});
+      R gy = std::max({0.0, std::min(s.a.y, s.b.y) - y1, y0 - std::max(s.a.y, s.b.y)});
+      R lo = std::max(std::sqrt(gx * gx + gy * gy), s.dist(mid) - halfDiag) - e;
+      lows[k] = lo;
+      nearestHigh = std::min(nearestHigh, hi);
+      nearestLow = std::min(nearestLow, lo);
+    }
+    std::vector<Seg> keptNear;
+    for (std::size_t k = 0; k < near.size(); ++k) {
+      if (lows[k] <= nearestHigh) keptNear.push_back(near[k]);
+    }
+    // An edge's crossing counts for every point of the box, or for none, when neither of its
+    // ends lies within the box's heights; its side is fixed when its columns lie clear of the
+    // box's.
+    std::vector<Seg> keptCross;
+    int right = right0, left = left0;
+    for (const Seg& s : cross) {
+      int aboveB = s.b.y > y1 ? 1 : (s.b.y <= y0 ? 0 : -1);
+      int aboveA = s.a.y > y1 ? 1 : (s.a.y <= y0 ? 0 : -1);
+      if (aboveA >= 0 && aboveB >= 0) {
+        if (aboveA == aboveB) continue;
+        if (std::min(s.a.x, s.b.x) - x1 > e) {
+          ++right;
+          continue;
+        }
+        if (x0 - std::max(s.a.x, s.b.x) > e) {
+          ++left;
+          continue;
+        }
+      }
+      keptCross.push_back(s);
+    }
+    Iv v;
+    if (nearestLow > 0) {
+      // Clear of every edge: the whole box lies on the side of its middle.
+      v = inside(mid) ? Iv::of(-nearestHigh, -nearestLow) : Iv::of(nearestLow, nearestHigh);
+    } else {
+      v = Iv::of(-nearestHigh, nearestHigh);
+    }
+    if (keptNear.size() == near.size() && keptCross.size() == cross.size()) return {v, self};
+    return {v, std::make_shared<const PolygonField>(std::move(keptNear), std::move(keptCross),
+                                                    right, left, size)};
+  }
+
+  std::vector<Seg> near;   // the edges that can be nearest
+  std::vector<Seg> cross;  // the edges whose crossing is tested
+  int right0 = 0, left0 = 0;
+  bool finite = false;
+  R size = 0;  // the largest coordinate of the outline
+};
+
+}  // namespace sorvane::detail

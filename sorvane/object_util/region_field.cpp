@@ -1,0 +1,329 @@
+// Fields pruned per cell of a grid over a box: the tree is pruned over the whole box, then
+// per block of cells from that, then per cell from its block's tree (libfive's simplification
+// of a tree over nested regions). A point finds its cell and evaluates the cell's tree, which
+// gives the full field's value there bit for bit.
+#include "sorvane/object_util/region_field.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "sorvane/object_util/field_node.hpp"
+#include "sorvane/parallel.hpp"
+
+namespace sorvane {
+namespace detail {
+namespace {
+
+// Cells per axis of a block, and the most cells of a grid.
+constexpr std::size_t kBlock = 4;
+constexpr std::size_t kMaxCells = std::size_t{1} << 17;
+
+template <class P>
+constexpr std::size_t kDim = sizeof(P) / sizeof(R);
+
+template <class P>
+R coord(const P& p, std::size_t k) {
+  if constexpr (kDim<P> == 2)
+    return k == 0 ? p.x : p.y;
+  else
+    return k == 0 ? p.x : (k == 1 ? p.y : p.z);
+}
+
+template <class P>
+BoxOf<P> makeBox(const std::array<Iv, kDim<P>>& a) {
+  if constexpr (kDim<P> == 2)
+    return {a[0], a[1]};
+  else
+    return {a[0], a[1], a[2]};
+}
+
+template <class P>
+struct RegionField final : Impl<P> {
+  static constexpr std::size_t D = kDim<P>;
+
+  R eval(P p) const override { return at(cellOf(p))->eval(p); }
+
+  void evalBatch(const P* ps, R* out, std::size_t n) const override {
+    forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
+      at(c)->evalBatch(ps + k, out + k, e - k);
+    });
+  }
+
+  // One y (and z), and x increasing.
+  static bool isRow(const P* ps, std::size_t n) {
+    bool row = true;
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    if constexpr (D == 3) {
+      static_assert(offsetof(R3, z) == offsetof(R3, y) + sizeof(R));
+      const __m128d yz = _mm_loadu_pd(&ps[0].y);
+      int all = 3;
+      for (; i < n; ++i) {
+        all &= _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(&ps[i].y), yz));
+        row = row & (ps[i].x > ps[i - 1].x);
+      }
+      return row && all == 3;
+    }
+#endif
+    for (; i < n; ++i) {
+      bool same = (ps[i].y == ps[0].y) & (ps[i].x > ps[i - 1].x);
+      if constexpr (D == 3) same = same & (ps[i].z == ps[0].z);
+      row = row & same;
+    }
+    return row;
+  }
+
+  // Calls run(c, k, e) for consecutive runs [k, e) of points that cell c serves.
+  template <class Run>
+  void forRuns(const P* ps, std::size_t n, Run run) const {
+    if (n == 0) return;
+    // A row along x in increasing order, as the grid samplers pass, ends its runs where x
+    // passes the cell's far side.
+    if (isRow(ps, n)) {
+      // The cells of the other axes are those of the first point; along x the cell follows
+      // from x alone, as cellOf finds it.
+      std::size_t base = 0;
+      bool in = true;
+      for (std::size_t a = D; a-- > 1;) {
+        R t = (coord(ps[0], a) - lo[a]) * inv[a];
+        in = in && t >= 0 && t < static_cast<R>(cellsPer[a]);
+        if (in) base = base * cellsPer[a] + static_cast<std::size_t>(t);
+      }
+      if (in) {
+        base *= cellsPer[0];
+        const R nx = static_cast<R>(cellsPer[0]);
+        std::size_t k = 0;
+        while (k < n) {
+          R t = (ps[k].x - lo[0]) * inv[0];
+          std::size_t e = k + 1;
+          if (!(t >= 0 && t < nx)) {
+            for (; e < n; ++e) {
+              R u = (ps[e].x - lo[0]) * inv[0];
+              if (u >= 0 && u < nx) break;
+            }
+            run(kOutside, k, e);
+          } else {
+            std::size_t i = static_cast<std::size_t>(t);
+            R h = lo[0] + static_cast<R>(i + 1) * size[0];
+            while (e < n && ps[e].x <= h) ++e;
+            run(base + i, k, e);
+          }
+          k = e;
+        }
+        return;
+      }
+    }
+    std::size_t k = 0;
+    while (k < n) {
+      std::size_t c = cellOf(ps[k]);
+      std::size_t e = runEnd(ps, k, n, c);
+      run(c, k, e);
+      k = e;
+    }
+  }
+
+  // The end of the run of points from k on that lie in cell c (within its box, faces
+  // included: any cell whose box holds a point serves it).
+  std::size_t runEnd(const P* ps, std::size_t k, std::size_t n, std::size_t c) const {
+    std::size_t e = k + 1;
+    if (c == kOutside) {
+      while (e < n && cellOf(ps[e]) == kOutside) ++e;
+      return e;
+    }
+    std::array<R, D> l, h;
+    for (std::size_t a = 0; a < D; ++a) {
+      R t = (coord(ps[k], a) - lo[a]) * inv[a];
+      R i = std::floor(t);
+      l[a] = lo[a] + i * size[a];
+      h[a] = lo[a] + (i + 1) * size[a];
+    }
+    for (; e < n; ++e) {
+      const P& p = ps[e];
+      bool in = (l[0] <= p.x) & (p.x <= h[0]) & (l[1] <= p.y) & (p.y <= h[1]);
+      if constexpr (D == 3) in = in & (l[2] <= p.z) & (p.z <= h[2]);
+      if (!in) break;
+    }
+    return e;
+  }
+
+  // The cell of p, or kOutside; a NaN coordinate is outside.
+  std::size_t cellOf(const P& p) const {
+    std::size_t idx = 0;
+    for (std::size_t a = D; a-- > 0;) {
+      R t = (coord(p, a) - lo[a]) * inv[a];
+      if (!(t >= 0 && t < static_cast<R>(cellsPer[a]))) return kOutside;
+      idx = idx * cellsPer[a] + static_cast<std::size_t>(t);
+    }
+    return idx;
+  }
+  const Impl<P>* at(std::size_t c) const { return c == kOutside ? full.get() : cells[c].get(); }
+
+  void sample(const P* ps, R* out, std::size_t n) const {
+    forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
+      if (c != kOutside && fill[c] != 0) {
+        std::fill(out + k, out + e, fill[c]);
+      } else {
+        at(c)->evalBatch(ps + k, out + k, e - k);
+      }
+    });
+  }
+
+  static constexpr std::size_t kOutside = ~std::size_t{0};
+  std::array<R, D> lo{}, size{}, inv{};
+  std::array<std::size_t, D> cellsPer{};
+  ImplPtr<P> full;
+  std::vector<ImplPtr<P>> cells;  // x fastest
+  std::vector<R> fill;            // per cell: 0, or a value of the sign proven up to the reach
+};
+
+// The box of cells [c0, c1) along every axis, widened far beyond the error of finding a cell.
+template <class P>
+BoxOf<P> cellBox(const RegionField<P>& g, const std::array<std::size_t, kDim<P>>& c0,
+                 const std::array<std::size_t, kDim<P>>& c1, R reach) {
+  std::array<Iv, kDim<P>> a;
+  for (std::size_t k = 0; k < kDim<P>; ++k) {
+    R l = g.lo[k] + static_cast<R>(c0[k]) * g.size[k];
+    R h = g.lo[k] + static_cast<R>(c1[k]) * g.size[k];
+    R m = reach * 1.01 + g.size[k] * 1e-6 + slack(std::fabs(l) + std::fabs(h));
+    a[k] = Iv::of(l - m, h + m);
+  }
+  return makeBox<P>(a);
+}
+
+// A value of the sign that v proves, or 0.
+R signFill(const Iv& v, R reach) {
+  if (reach > 0 && v.known) {
+    if (v.lo > 0) return v.lo;
+    if (v.hi < 0) return v.hi;
+  }
+  return 0;
+}
+
+template <class P, class Bounds>
+FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R reach) {
+  constexpr std::size_t D = kDim<P>;
+  // Without a list or a polygon, cells would only skip samples of a cheap field.
+  if (!f || !prunableField<P>(f.impl())) return f;
+  if (!(cell > 0) || !std::isfinite(cell)) return f;
+  if (!(reach > 0) || !std::isfinite(reach)) reach = 0;
+  auto g = std::make_shared<RegionField<P>>();
+  // The handle's implementation, shared.
+  auto keep = std::make_shared<const FieldHandle<P>>(f);
+  g->full = ImplPtr<P>(keep, keep->impl());
+  // The cells reach a little beyond the box, so that its far faces, and grid points rounded
+  // past them, find a cell.
+  std::array<R, D> ext;
+  R cellCount = 1;
+  for (std::size_t k = 0; k < D; ++k) {
+    R l = coord(box.first, k), h = coord(box.second, k);
+    if (!(std::isfinite(l) && std::isfinite(h) && l <= h)) return f;
+    R m = cell * 0.01 + slack(std::fabs(l) + std::fabs(h));
+    g->lo[k] = l - m;
+    ext[k] = (h + m) - (l - m);
+    if (!std::isfinite(ext[k])) return f;
+    cellCount *= std::max<R>(1, std::ceil(ext[k] / cell));
+  }
+  // Too many cells: coarser ones.
+  R grow = 1;
+  if (cellCount > static_cast<R>(kMaxCells))
+    grow = std::pow(cellCount / static_cast<R>(kMaxCells), 1.0 / static_cast<R>(D)) * 1.01;
+  std::size_t total = 1;
+  for (std::size_t k = 0; k < D; ++k) {
+    R cells = std::ceil(ext[k] / (cell * grow));
+    if (!(cells < 1e6)) return f;
+    g->cellsPer[k] = std::max<std::size_t>(1, static_cast<std::size_t>(cells));
+    total *= g->cellsPer[k];
+  }
+  if (total > 2 * kMaxCells) return f;
+  for (std::size_t k = 0; k < D; ++k) {
+    g->size[k] = ext[k] / static_cast<R>(g->cellsPer[k]);
+    g->inv[k] = 1 / g->size[k];
+    if (!std::isfinite(g->inv[k])) return f;
+  }
+
+  std::array<std::size_t, D> zero{}, nb{};
+  std::size_t blocks = 1;
+  for (std::size_t k = 0; k < D; ++k) {
+    nb[k] = (g->cellsPer[k] + kBlock - 1) / kBlock;
+    blocks *= nb[k];
+  }
+  const ImplPtr<P> root = pruneField<P>(g->full, cellBox<P>(*g, zero, g->cellsPer, reach)).f;
+  g->cells.resize(total);
+  g->fill.assign(total, 0);
+  parallelFor(blocks, [&](std::size_t b) {
+    std::array<std::size_t, D> b0, b1;
+    std::size_t r = b;
+    for (std::size_t k = 0; k < D; ++k) {
+      b0[k] = (r % nb[k]) * kBlock;
+      b1[k] = std::min(g->cellsPer[k], b0[k] + kBlock);
+      r /= nb[k];
+    }
+    Pruned<P> pb = pruneField<P>(root, cellBox<P>(*g, b0, b1, reach));
+    const ImplPtr<P> inBlock = std::move(pb.f);
+    // A block of one sign needs no cells of its own.
+    const R blockFill = signFill(pb.v, reach);
+    std::array<std::size_t, D> c = b0;
+    for (;;) {
+      std::array<std::size_t, D> c1;
+      for (std::size_t k = 0; k < D; ++k) c1[k] = c[k] + 1;
+      std::size_t idx = 0;
+      for (std::size_t k = D; k-- > 0;) idx = idx * g->cellsPer[k] + c[k];
+      if (blockFill != 0) {
+        g->cells[idx] = inBlock;
+        g->fill[idx] = blockFill;
+      } else {
+        Pruned<P> pc = pruneField<P>(inBlock, cellBox<P>(*g, c, c1, reach));
+        g->cells[idx] = std::move(pc.f);
+        g->fill[idx] = signFill(pc.v, reach);
+      }
+      std::size_t k = 0;
+      for (; k < D; ++k) {
+        if (++c[k] < b1[k]) break;
+        c[k] = b0[k];
+      }
+      if (k == D) break;
+    }
+  });
+  bool any = false;
+  for (const auto& c : g->cells) any = any || c != g->full;
+  for (R v : g->fill) any = any || v != 0;
+  if (!any) return f;
+  return FieldHandle<P>(std::shared_ptr<const Impl<P>>(std::move(g)));
+}
+
+}  // namespace
+}  // namespace detail
+
+Field2 regionField2(const Field2& f, const Bounds2& box, R cell, R reach) {
+  return detail::regionField<R2>(f, box, cell, reach);
+}
+Field3 regionField3(const Field3& f, const Bounds3& box, R cell, R reach) {
+  return detail::regionField<R3>(f, box, cell, reach);
+}
+
+namespace {
+
+template <class P>
+void sampleAny(const FieldHandle<P>& f, const P* ps, R* out, std::size_t n) {
+  if (auto* g = dynamic_cast<const detail::RegionField<P>*>(f.impl())) {
+    g->sample(ps, out, n);
+    return;
+  }
+  f.evalBatch(ps, out, n);
+}
+
+}  // namespace
+
+void sampleBatch(const Field2& f, const R2* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
+void sampleBatch(const Field3& f, const R3* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
+
+}  // namespace sorvane

@@ -1,0 +1,23 @@
+// Fields pruned per cell of a grid over a box, for the meshers, outlines and pictures.
+#pragma once
+
+#include "sorvane/definitions.hpp"
+
+namespace sorvane {
+
+// A field that gives f's value at every point, bit for bit, and inside the box evaluates in
+// each cell (of side about `cell`) only the members and edges that can decide the value there.
+// With a reach above 0 it also finds the cells whose points, and all points within the reach of
+// them, have one sign class (value <= 0 or not); see sampleBatch. Returns f itself when nothing
+// can be pruned, or when f is not a built field.
+Field2 regionField2(const Field2& f, const Bounds2& box, R cell, R reach = 0);
+Field3 regionField3(const Field3& f, const Bounds3& box, R cell, R reach = 0);
+
+// The grid samplers' row call: out[i] is f's value at ps[i], except in the cells of a region
+// field whose sign is proven up to its reach, where it is a value of that sign. A grid sampler
+// whose step is at most the reach, and that reads a sample's value only where a neighbouring
+// grid point (within one step on every axis) has the other sign class, reads the same values.
+void sampleBatch(const Field2& f, const R2* ps, R* out, std::size_t n);
+void sampleBatch(const Field3& f, const R3* ps, R* out, std::size_t n);
+
+}  // namespace sorvane

@@ -1,0 +1,361 @@
+// Tests of region bounds and fields pruned per region: every value sampled in a box lies in the
+// box's bound, and the pruned field gives the full field's value bit for bit.
+#include "sorvane/object_util/region_field.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sorvane/export/render/get_contour.hpp"
+#include "sorvane/export/render/get_mesh.hpp"
+#include "sorvane/export/symbolic/rebound2.hpp"
+#include "sorvane/export/symbolic/rebound3.hpp"
+#include "sorvane/export/symbolic_mesh.hpp"
+#include "sorvane/export/symbolic_obj2.hpp"
+#include "sorvane/object_util/field_node.hpp"
+#include "sorvane/object_util/get_box.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
+#include "test_util.hpp"
+
+namespace sorvane {
+namespace {
+
+using detail::Box2;
+using detail::Box3;
+using detail::Iv;
+using testing::kNaN;
+using testing::same;
+
+template <class P>
+detail::ImplPtr<P> implOf(const FieldHandle<P>& f) {
+  auto keep = std::make_shared<const FieldHandle<P>>(f);
+  return detail::ImplPtr<P>(keep, keep->impl());
+}
+
+// A hole pattern in the style of scripts: a polygon of n sides.
+SymbolicObj2 ngon(R r, int n) {
+  std::vector<R2> pts;
+  for (int k = 0; k < n; ++k) {
+    R a = 6.283185307179586 * k / n;
+    pts.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  return make2(PolygonR{0, pts});
+}
+
+SymbolicObj2 square2(R r) { return make2(RectR{r, {-1, -0.7}, {1, 0.7}}); }
+SymbolicObj2 disc(R r, R2 at) { return make2(Translate2{at, make2(Circle{r})}); }
+
+struct Case2 {
+  const char* name;
+  SymbolicObj2 obj;
+};
+
+// One object of every 2D kind, and lists of every form.
+std::vector<Case2> cases2() {
+  const SymbolicObj2 a = disc(0.8, {-0.6, 0}), b = disc(0.7, {0.7, 0.2}), c = square2(0);
+  return {
+      {"rect", c},
+      {"rounded rect", square2(0.3)},
+      {"circle", make2(Circle{1})},
+      {"polygon", ngon(1.2, 7)},
+      {"concave polygon", make2(PolygonR{0, {{0, 0}, {2, 0}, {2, 2}, {1, 0.5}, {0, 2}}})},
+      {"complement", make2(Complement2{a})},
+      {"union", make2(UnionR2{0, {a, b, c}})},
+      {"rounded union", make2(UnionR2{0.4, {a, b, c}})},
+      {"rounded pair", make2(UnionR2{0.4, {a, b}})},
+      {"difference", make2(DifferenceR2{0, {c, a, b}})},
+      {"rounded difference", make2(DifferenceR2{0.3, {c, a, b}})},
+      {"intersection", make2(IntersectR2{0, {a, b, c}})},
+      {"rounded intersection", make2(IntersectR2{0.2, {a, b, c}})},
+      {"translate", make2(Translate2{{0.3, -0.2}, ngon(1, 5)})},
+      {"scale", make2(Scale2{{1.5, -0.7}, ngon(1, 6)})},
+      {"rotate", make2(Rotate2{0.7, c})},
+      {"outset", make2(Outset2{0.2, ngon(1, 4)})},
+      {"shell", make2(Shell2{0.1, a})},
+      {"embedded", make2(EmbedBoxedObj2{{Field2([](R2 p) { return p.x; }), {{-1, -1}, {1, 1}}}})},
+      {"union with NaN", make2(UnionR2{0, {a, make2(Circle{kNaN}), b}})},
+      {"union with a failing member", make2(UnionR2{0, {a, make2(UnionR2{0, {}}), b}})},
+      {"equal members", make2(UnionR2{0, {a, a, make2(Complement2{make2(Complement2{a})})}})},
+  };
+}
+
+struct Case3 {
+  const char* name;
+  SymbolicObj3 obj;
+};
+
+SymbolicObj3 ball(R r, R3 at) { return make3(Translate3{at, make3(Sphere{r})}); }
+
+std::vector<Case3> cases3() {
+  const SymbolicObj3 a = ball(0.8, {-0.6, 0, 0}), b = ball(0.7, {0.7, 0.2, 0.1});
+  const SymbolicObj3 c = make3(Rect3R{0, {-1, -0.7, -0.5}, {1, 0.7, 0.5}});
+  return {
+      {"box", c},
+      {"rounded box", make3(Rect3R{0.3, {-1, -0.7, -0.5}, {1, 0.7, 0.5}})},
+      {"sphere", make3(Sphere{1})},
+      {"cylinder", make3(Cylinder{2, 1, 0.5})},
+      {"complement", make3(Complement3{a})},
+      {"union", make3(UnionR3{0, {a, b, c}})},
+      {"rounded union", make3(UnionR3{0.4, {a, b, c}})},
+      {"difference", make3(DifferenceR3{0, {c, a, b}})},
+      {"rounded difference", make3(DifferenceR3{0.3, {c, a, b}})},
+      {"intersection", make3(IntersectR3{0, {a, b, c}})},
+      {"rounded intersection", make3(IntersectR3{0.2, {a, b, c}})},
+      {"translate", make3(Translate3{{0.3, -0.2, 0.1}, c})},
+      {"scale", make3(Scale3{{1.5, -0.7, 1.1}, c})},
+      {"rotate", make3(Rotate3{{0.3, 0.4, 0.5}, c})},
+      {"rotate about an axis", make3(Rotate3V{0.9, {0.2, -0.5, 1}, c})},
+      {"outset", make3(Outset3{0.2, c})},
+      {"shell", make3(Shell3{0.1, a})},
+      {"extrude", make3(ExtrudeR{0, ngon(1, 9), 1.5})},
+      {"rounded extrude", make3(ExtrudeR{0.3, ngon(1, 9), 1.5})},
+      {"extrude with a twist",
+       make3(ExtrudeRM{0, FnRR([](R z) { return 30 * z; }), std::nullopt, std::nullopt, square2(0),
+                       Either<R, FnR2R>(std::in_place_index<0>, 1.0)})},
+      {"sweep",
+       make3(RotateExtrude{270, 0.1, Either<R2, FnRR2>(std::in_place_index<0>, R2{0, 0}),
+                           Either<R, FnRR>(std::in_place_index<0>, 0.0), disc(0.4, {1.2, 0})})},
+      {"on edge of", make3(ExtrudeOnEdgeOf{disc(0.2, {0, 0}), make2(Circle{1})})},
+      {"embedded",
+       make3(EmbedBoxedObj3{{Field3([](R3 p) { return p.z; }), {{-1, -1, -1}, {1, 1, 1}}}})},
+      {"difference with NaN", make3(DifferenceR3{0, {c, make3(Sphere{kNaN}), a}})},
+  };
+}
+
+// The value, or the error's message.
+template <class P>
+std::string valueText(const detail::Impl<P>& f, P p) {
+  try {
+    R v = f.eval(p);
+    char buf[64];
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof v);
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(bits));
+    return buf;
+  } catch (const Error& e) {
+    return e.what();
+  }
+}
+
+R u(std::mt19937_64& rng, R a, R b) { return std::uniform_real_distribution<R>(a, b)(rng); }
+
+// The i-th of n + 1 points across a range, never rounded out of it.
+R at(const Iv& r, int i, int n) { return std::min(r.hi, r.lo + (r.hi - r.lo) * i / n); }
+
+TEST(RegionBound, HoldsEverySampleAndPrunesExactly2) {
+  for (const Case2& c : cases2()) {
+    SCOPED_TRACE(c.name);
+    const auto full = implOf(getSorvane2(c.obj));
+    std::mt19937_64 rng(7);
+    int known = 0;
+    for (int t = 0; t < 60; ++t) {
+      R cx = u(rng, -2.5, 2.5), cy = u(rng, -2.5, 2.5);
+      R w = t % 3 == 0 ? u(rng, 0.01, 0.1) : u(rng, 0.1, 1.5);
+      Box2 b{Iv::of(cx - w, cx + w), Iv::of(cy - w, cy + w)};
+      detail::Pruned<R2> p = detail::pruneField<R2>(full, b);
+      known += p.v.known;
+      for (int i = 0; i <= 12; ++i) {
+        for (int j = 0; j <= 12; ++j) {
+          R2 q{at(b.x, i, 12), at(b.y, j, 12)};
+          ASSERT_EQ(valueText(*full, q), valueText(*p.f, q)) << q.x << ", " << q.y;
+          if (p.v.known) {
+            R v = full->eval(q);
+            ASSERT_TRUE(v >= p.v.lo && v <= p.v.hi)
+                << v << " not in [" << p.v.lo << ", " << p.v.hi << "] at " << q.x << ", " << q.y;
+          }
+          try {
+            R one;
+            p.f->evalBatch(&q, &one, 1);
+            ASSERT_TRUE(same(full->eval(q), one));
+          } catch (const Error&) {
+          }
+        }
+      }
+    }
+    const std::string name = c.name;
+    const bool unbounded = name == "embedded" || name.find("NaN") != std::string::npos ||
+                           name.find("failing") != std::string::npos;
+    if (unbounded) {
+      EXPECT_EQ(known, 0);
+    } else {
+      EXPECT_EQ(known, 60);
+    }
+  }
+}
+
+TEST(RegionBound, HoldsEverySampleAndPrunesExactly3) {
+  for (const Case3& c : cases3()) {
+    SCOPED_TRACE(c.name);
+    const auto full = implOf(getSorvane3(c.obj));
+    std::mt19937_64 rng(11);
+    int known = 0;
+    for (int t = 0; t < 40; ++t) {
+      R cx = u(rng, -2.5, 2.5), cy = u(rng, -2.5, 2.5), cz = u(rng, -2.5, 2.5);
+      R w = t % 3 == 0 ? u(rng, 0.01, 0.1) : u(rng, 0.1, 1.5);
+      Box3 b{Iv::of(cx - w, cx + w), Iv::of(cy - w, cy + w), Iv::of(cz - w, cz + w)};
+      detail::Pruned<R3> p = detail::pruneField<R3>(full, b);
+      known += p.v.known;
+      std::vector<R3> row;
+      for (int i = 0; i <= 6; ++i) {
+        for (int j = 0; j <= 6; ++j) {
+          for (int k = 0; k <= 6; ++k) {
+            R3 q{at(b.x, i, 6), at(b.y, j, 6), at(b.z, k, 6)};
+            ASSERT_EQ(valueText(*full, q), valueText(*p.f, q)) << q.x << ", " << q.y << ", " << q.z;
+            if (p.v.known) {
+              R v = full->eval(q);
+              ASSERT_TRUE(v >= p.v.lo && v <= p.v.hi)
+                  << v << " not in [" << p.v.lo << ", " << p.v.hi << "]";
+            }
+            row.push_back(q);
+          }
+        }
+      }
+      std::vector<R> a(row.size()), bv(row.size());
+      try {
+        full->evalBatch(row.data(), a.data(), row.size());
+        p.f->evalBatch(row.data(), bv.data(), row.size());
+        for (std::size_t i = 0; i < row.size(); ++i) ASSERT_TRUE(same(a[i], bv[i]));
+      } catch (const Error&) {
+      }
+    }
+    const std::string name = c.name;
+    const bool unbounded = name == "embedded" || name.find("NaN") != std::string::npos ||
+                           name.find("twist") != std::string::npos || name == "sweep";
+    if (unbounded) {
+      EXPECT_EQ(known, 0);
+    } else {
+      EXPECT_EQ(known, 40);
+    }
+  }
+}
+
+// Lists that reduce over a region keep the order their ties and blends depend on.
+TEST(RegionBound, PrunedListsKeepTiesAndBlends) {
+  const SymbolicObj2 a = disc(0.5, {-3, 0}), b = disc(0.5, {0, 0}), c = disc(0.5, {3, 0});
+  const SymbolicObj2 objs[] = {
+      make2(UnionR2{0.3, {a, b, c}}),      make2(UnionR2{0.3, {c, b, a, b}}),
+      make2(DifferenceR2{0.2, {b, a, c}}), make2(DifferenceR2{0, {a, b, c}}),
+      make2(IntersectR2{0.4, {a, a, b}}),  make2(UnionR2{0, {b, b, a}}),
+  };
+  for (const SymbolicObj2& o : objs) {
+    const auto full = implOf(getSorvane2(o));
+    for (R x0 = -4; x0 < 4; x0 += 0.37) {
+      Box2 box{Iv::of(x0, x0 + 0.4), Iv::of(-0.3, 0.3)};
+      detail::Pruned<R2> p = detail::pruneField<R2>(full, box);
+      for (int i = 0; i <= 20; ++i) {
+        R2 q{x0 + 0.02 * i, -0.3 + 0.03 * i};
+        ASSERT_TRUE(same(full->eval(q), p.f->eval(q))) << show(o) << " at " << q.x;
+      }
+    }
+  }
+}
+
+std::uint64_t meshHash(const TriangleMesh& m) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto add = [&](R v) {
+    unsigned char c[sizeof v];
+    std::memcpy(c, &v, sizeof v);
+    for (unsigned char k : c) h = (h ^ k) * 1099511628211ull;
+  };
+  for (const Triangle& t : m) {
+    for (R3 p : {t.a, t.b, t.c}) add(p.x), add(p.y), add(p.z);
+  }
+  return h;
+}
+
+// The mesh front end meshes with the pruned field; the mesher on the full field gives the same
+// triangles, bit for bit.
+TEST(RegionField, PrunedAndFullMeshesAreTheSame) {
+  std::vector<SymbolicObj3> holes;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      holes.push_back(
+          make3(Translate3{{2.0 + 3 * i, 2.0 + 3 * j, -1}, make3(ExtrudeR{0, ngon(1, 16), 4})}));
+    }
+  }
+  const SymbolicObj3 plate =
+      make3(DifferenceR3{0, {make3(Rect3R{0, {0, 0, 0}, {13, 13, 2}}), make3(UnionR3{0, holes})}});
+  const SymbolicObj3 blob = make3(
+      Rotate3{{0.3, 0.4, 0.5},
+              make3(DifferenceR3{0.2,
+                                 {make3(UnionR3{0.3,
+                                                {make3(Rect3R{0, {-1, -1, -1}, {1, 1, 1}}),
+                                                 make3(Sphere{1.25}), ball(0.5, {1.5, 0, 0})}}),
+                                  make3(Translate3{{0, 0, -2}, make3(Cylinder{4, 0.5, 0.5})})}})});
+  struct Case {
+    SymbolicObj3 obj;
+    R res;
+  } cases[] = {{plate, 0.25}, {blob, 0.1}};
+  for (const Case& c : cases) {
+    Bounds3 box = getBox3(c.obj);
+    auto [f, grown] = rebound3(getSorvane3(c.obj), box.first, box.second);
+    const Field3 pruned = regionField3(f, grown, 4 * c.res, c.res);
+    EXPECT_NE(pruned.impl(), f.impl());
+    const TriangleMesh full = getMesh(grown.first, grown.second, c.res, f);
+    const TriangleMesh viaFrontEnd = symbolicGetMesh(c.res, c.obj);
+    EXPECT_GT(full.size(), 100u);
+    EXPECT_EQ(full.size(), viaFrontEnd.size());
+    EXPECT_EQ(meshHash(full), meshHash(viaFrontEnd));
+    EXPECT_EQ(meshHash(full), meshHash(getMesh(grown.first, grown.second, c.res, pruned)));
+  }
+}
+
+TEST(RegionField, PrunedAndFullOutlinesAreTheSame) {
+  std::vector<SymbolicObj2> holes;
+  for (int i = 0; i < 5; ++i) holes.push_back(make2(Translate2{{2.0 + 2.5 * i, 2}, ngon(0.8, 12)}));
+  const SymbolicObj2 obj =
+      make2(DifferenceR2{0.2, {make2(RectR{0, {0, 0}, {14, 4}}), make2(UnionR2{0, holes})}});
+  Bounds2 box = getBox2(obj);
+  auto [f, grown] = rebound2(getSorvane2(obj), box.first, box.second);
+  const Field2 pruned = regionField2(f, grown, 0.4, 0.1);
+  EXPECT_NE(pruned.impl(), f.impl());
+  auto flat = [](const std::vector<Polyline>& ls) {
+    std::vector<R> v;
+    for (const Polyline& l : ls) {
+      for (R2 p : l) v.push_back(p.x), v.push_back(p.y);
+      v.push_back(kNaN);
+    }
+    return v;
+  };
+  auto a = flat(getContour(grown.first, grown.second, 0.1, f));
+  auto b = flat(getContour(grown.first, grown.second, 0.1, pruned));
+  auto c = flat(symbolicGetContour(0.1, obj));
+  ASSERT_GT(a.size(), 100u);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), c.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ASSERT_TRUE(same(a[i], b[i])) << i;
+    ASSERT_TRUE(same(a[i], c[i])) << i;
+  }
+}
+
+// The deepest trees the builders take are pruned on worker threads too.
+TEST(RegionField, DeepTreesArePruned) {
+  SymbolicObj3 o = make3(UnionR3{0, {ball(1, {-1.5, 0, 0}), ball(1, {1.5, 0, 0})}});
+  for (int i = 0; i < 1990; ++i) o = make3(Translate3{{i % 2 ? 0.001 : -0.001, 0, 0}, o});
+  Bounds3 box = getBox3(o);
+  auto [f, grown] = rebound3(getSorvane3(o), box.first, box.second);
+  const TriangleMesh full = getMesh(grown.first, grown.second, 0.25, f);
+  EXPECT_GT(full.size(), 100u);
+  EXPECT_EQ(meshHash(full), meshHash(symbolicGetMesh(0.25, o)));
+}
+
+// Outside its box, and at NaN, a region field is the full field.
+TEST(RegionField, OutsideTheBoxIsTheFullField) {
+  const SymbolicObj3 obj = make3(UnionR3{0, {ball(1, {-2, 0, 0}), ball(1, {2, 0, 0})}});
+  const Field3 f = getSorvane3(obj);
+  const Field3 g = regionField3(f, {{-3, -1, -1}, {3, 1, 1}}, 0.5);
+  ASSERT_NE(g.impl(), f.impl());
+  for (R3 p : {R3{10, 0, 0}, R3{kNaN, 0, 0}, R3{0, 1e300, 0}, R3{-3, -1, -1}, R3{3, 1, 1}}) {
+    EXPECT_TRUE(same(f(p), g(p)));
+  }
+  // Nothing to prune: the field itself.
+  const Field3 s = getSorvane3(make3(Sphere{1}));
+  EXPECT_EQ(regionField3(s, {{-1, -1, -1}, {1, 1, 1}}, 0.1).impl(), s.impl());
+}
+
+}  // namespace
+}  // namespace sorvane
