@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -126,7 +127,8 @@ bool finite3(const sorvane::Bounds3& b) {
          std::isfinite(b.second.x) && std::isfinite(b.second.y) && std::isfinite(b.second.z);
 }
 
-// The resolution that puts kCells cells along the longest side; a box of no extent gets 1.
+// The resolution that puts kCells cells along the longest side, whichever way round; a box
+// of no extent gets 1.
 // Without a finite box the grid is refused anyway and only the exact shortcuts run: the largest
 // resolution keeps their circles at a handful of points.
 R coarse(R longest, bool finite) {
@@ -135,7 +137,12 @@ R coarse(R longest, bool finite) {
   return std::isfinite(res) && res > 0 ? res : 1;
 }
 
-bool within(R v, R lo, R hi, R tol) { return v >= lo - tol && v <= hi + tol; }
+// An inverted box (corners given the other way round, an empty overlap) samples nothing, but
+// the exact rectangles and circles are still drawn within it, so either order counts.
+bool within(R v, R a, R b, R tol) {
+  const R lo = std::min(a, b), hi = std::max(a, b);
+  return v >= lo - tol && v <= hi + tol;
+}
 
 std::string show(R3 p) {
   char buf[160];
@@ -198,7 +205,7 @@ void object3(const sorvane::SymbolicObj3& obj) {
   const bool finite = finite3(box);
   const sorvane::Bounds3 grown = sorvane::rebound3(sorvane::Field3{}, box.first, box.second).second;
   const R3 d = grown.second - grown.first;
-  const R res = coarse(std::max({d.x, d.y, d.z}), finite);
+  const R res = coarse(std::max({std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)}), finite);
 
   const R nan = std::numeric_limits<R>::quiet_NaN();
   refusesNan("symbolicGetMesh", [&] { sorvane::symbolicGetMesh(nan, obj); });
@@ -227,7 +234,7 @@ void object2(const sorvane::SymbolicObj2& obj) {
   const bool finite = finite2(box);
   const sorvane::Bounds2 grown = sorvane::rebound2(sorvane::Field2{}, box.first, box.second).second;
   const R2 d = grown.second - grown.first;
-  const R res = coarse(std::max(d.x, d.y), finite);
+  const R res = coarse(std::max(std::fabs(d.x), std::fabs(d.y)), finite);
 
   const R nan = std::numeric_limits<R>::quiet_NaN();
   refusesNan("symbolicGetContour", [&] { sorvane::symbolicGetContour(nan, obj); });
