@@ -21,7 +21,10 @@ std::array<Triangle, 2> sqTriangles(const Sq& sq) {
     const auto& a = *sq.corners;
     return loopCornerTriangles(a[0], a[1], a[2], a[3]);
   }
-  const auto& [b1, b2, b3] = sq.basis;
+  // Named references rather than a structured binding: clang before 16 cannot capture one.
+  const R3& b1 = sq.basis[0];
+  const R3& b2 = sq.basis[1];
+  const R3& b3 = sq.basis[2];
   auto at = [&](R x, R y) { return (sq.z * b3 + x * b1) + y * b2; };
   R x1 = sq.xRange.x, x2 = sq.xRange.y, y1 = sq.yRange.x, y2 = sq.yRange.y;
   R3 p21 = at(x2, y1), p12 = at(x1, y2);

@@ -1,0 +1,4 @@
+include <lib.scad>;
+use <flat.scad>;
+ring(twice(k));
+include <bad.scad>;

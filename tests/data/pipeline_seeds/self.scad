@@ -1,0 +1,2 @@
+include <self.scad>;
+cube(1);
