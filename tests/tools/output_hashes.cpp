@@ -7,6 +7,7 @@
 //   --random N  the number of random trees of each dimension (default 200)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "export/mesh_catalogue.hpp"
 #include "sorvane/definitions.hpp"
 #include "sorvane/deravuredur.hpp"
 #include "sorvane/export/marching_squares.hpp"
@@ -98,38 +100,8 @@ std::size_t hashFile(Hash& h, const std::string& path) {
   return s.size();
 }
 
-SymbolicObj3 ball(R r, R3 at = {0, 0, 0}) { return make3(Translate3{at, make3(Sphere{r})}); }
-SymbolicObj3 box(R r, R3 lo, R3 hi) { return make3(Rect3R{r, lo, hi}); }
-
-struct Shape {
-  std::string name;
-  SymbolicObj3 obj;
-  R res;
-};
-
-std::vector<Shape> catalogue() {
-  SymbolicObj2 square = make2(RectR{0, {-0.5, -0.5}, {0.5, 0.5}});
-  SymbolicObj2 disc = make2(Translate2{{1.2, 0}, make2(Circle{0.5})});
-  return {
-      {"sphere", ball(1), 0.1},
-      {"rounded-box", box(0.3, {-1, -0.8, -0.6}, {1, 0.8, 0.6}), 0.1},
-      {"cylinder", make3(Cylinder{2, 1, 1}), 0.1},
-      {"cone", make3(Cylinder{2, 1, 0}), 0.1},
-      {"rotated-box", make3(Rotate3{{0.3, 0.5, 0.7}, box(0, {-1, -0.7, -0.5}, {1, 0.7, 0.5})}),
-       0.1},
-      {"twisted-extrusion",
-       make3(ExtrudeRM{0, FnRR([](R z) { return 45 * z; }), std::nullopt, std::nullopt, square,
-                       Either<R, FnR2R>(std::in_place_index<0>, 2.0)}),
-       0.07},
-      {"rotational-sweep",
-       make3(RotateExtrude{360, std::nullopt, Either<R2, FnRR2>(std::in_place_index<0>, R2{0, 0}),
-                           Either<R, FnRR>(std::in_place_index<0>, 0.0), disc}),
-       0.1},
-      {"thin-walled-difference", make3(DifferenceR3{0, {ball(1), ball(0.85)}}), 0.08},
-      {"nearly-touching-union",
-       make3(UnionR3{0.2, {ball(0.6, {-0.63, 0, 0}), ball(0.6, {0.63, 0, 0})}}), 0.08},
-  };
-}
+using testing::catalogue;
+using testing::Shape;
 
 // The benchmark scene of bench_fields and bench_mesh.
 SymbolicObj3 scene() {
@@ -323,8 +295,11 @@ int main(int argc, char** argv) {
           .string();
   std::filesystem::create_directories(dir);
 
-  for (const Shape& s : catalogue())
-    run("mesh/" + s.name, [&](Hash& h) { return hashMesh(h, symbolicGetMesh(s.res, s.obj)); });
+  for (const Shape& s : catalogue()) {
+    std::string name = s.name;
+    std::replace(name.begin(), name.end(), ' ', '-');
+    run("mesh/" + name, [&](Hash& h) { return hashMesh(h, symbolicGetMesh(s.res, s.obj)); });
+  }
 
   std::vector<int> sizes = {64, 128, 256};
   if (big) sizes.push_back(512);
