@@ -143,6 +143,11 @@ TEST(RegionBoundAdversarial, PolygonsOfExtremeSize) {
   for (R s : {1.0, 1e20, 1e150, 1e152, 1e154, 1e155, 1e160, 1e200}) randomPolygons(s);
 }
 
+// Outlines so small that the squares of their distances are subnormal, and lose digits.
+TEST(RegionBoundAdversarial, PolygonsOfTinySize) {
+  for (R s : {1e-300, 1e-200, 1e-162, 1e-160, 1e-155, 1e-20}) randomPolygons(s);
+}
+
 // Points exactly on edges and vertices, horizontal edges, repeated and collinear points,
 // clockwise and self-crossing outlines: the inside test of the pruned outline is the full one.
 TEST(RegionBoundAdversarial, PolygonsAtTheirOwnPoints) {
