@@ -65,9 +65,9 @@ R at(const Iv& r, int i, int n) { return std::min(r.hi, r.lo + (r.hi - r.lo) * i
     if (p.v.known) {
       R v = full->eval(q);
       if (!(v >= p.v.lo && v <= p.v.hi))
-        return ::testing::AssertionFailure() << v << " not in [" << p.v.lo << ", " << p.v.hi
-                                             << "] at (" << q.x << ", " << q.y << ") in "
-                                             << show(obj);
+        return ::testing::AssertionFailure()
+               << v << " not in [" << p.v.lo << ", " << p.v.hi << "] at (" << q.x << ", " << q.y
+               << ") in " << show(obj);
     }
   }
   try {
@@ -76,8 +76,8 @@ R at(const Iv& r, int i, int n) { return std::min(r.hi, r.lo + (r.hi - r.lo) * i
     p.f->evalBatch(pts.data(), c.data(), pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) {
       if (!testing::same(a[i], c[i]))
-        return ::testing::AssertionFailure() << "batch differs at (" << pts[i].x << ", "
-                                             << pts[i].y << ")";
+        return ::testing::AssertionFailure()
+               << "batch differs at (" << pts[i].x << ", " << pts[i].y << ")";
     }
   } catch (const Error&) {
   }
@@ -136,10 +136,10 @@ TEST(RegionBoundAdversarial, PolygonsOfExtremeSize) {
   // crossing on the left), though it lies far to the right of the box.
   EXPECT_TRUE(prunesExactly(poly({{1, -1e154}, {1, 1e154}, {2e154, -1e154}}),
                             box2(-1e147 - 1, -1, -1e147 + 1, 1)));
-  EXPECT_TRUE(prunesExactly(poly({{1e200, -1e200}, {2e200, 1e200}, {2e200, -1e200}}),
-                            box2(-1, -1, 1, 1)));
-  EXPECT_TRUE(prunesExactly(poly({{-1e308, -1e308}, {1e308, -1e308}, {0, 1e308}}),
-                            box2(-1, -1, 1, 1)));
+  EXPECT_TRUE(
+      prunesExactly(poly({{1e200, -1e200}, {2e200, 1e200}, {2e200, -1e200}}), box2(-1, -1, 1, 1)));
+  EXPECT_TRUE(
+      prunesExactly(poly({{-1e308, -1e308}, {1e308, -1e308}, {0, 1e308}}), box2(-1, -1, 1, 1)));
   for (R s : {1.0, 1e20, 1e150, 1e152, 1e154, 1e155, 1e160, 1e200}) randomPolygons(s);
 }
 
@@ -159,8 +159,8 @@ TEST(RegionBoundAdversarial, PolygonsAtTheirOwnPoints) {
       poly({{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}}),                  // collinear run
       poly({{0, 2}, {2, 0}, {4, 2}, {2, 4}}),                          // vertices on grid lines
       poly({{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 3}, {4, 3}, {4, 4}, {0, 4}}),
-      poly({{0, 0}, {4, 0}, {0, 0}, {0, 4}}),       // folded back on itself
-      poly({{1, 1}, {1, 1}, {1, 1}}),               // one point
+      poly({{0, 0}, {4, 0}, {0, 0}, {0, 4}}),  // folded back on itself
+      poly({{1, 1}, {1, 1}, {1, 1}}),          // one point
       poly({{0, 0}, {3, 1}, {1, 3}, {3, 3}, {0, 1}, {2, 0}}),
       poly({{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {2, 1}, {3, 3}, {1, 3}, {2, 1}}),  // a hole
   };
@@ -213,12 +213,13 @@ TEST(RegionBoundAdversarial, ListsWithTiesAndBlends) {
 
 // Transforms that flip, squash or turn the plane, and nest lists inside them.
 TEST(RegionBoundAdversarial, Transforms) {
-  const SymbolicObj2 list = make2(UnionR2{0, {disc(0.5, {-1, 0}), disc(0.5, {1, 0}),
-                                                poly({{-2, -2}, {2, -2}, {0, -1}})}});
+  const SymbolicObj2 list = make2(
+      UnionR2{0, {disc(0.5, {-1, 0}), disc(0.5, {1, 0}), poly({{-2, -2}, {2, -2}, {0, -1}})}});
   const std::vector<SymbolicObj2> objs = {
-      make2(Scale2{{-1, 1}, list}),   make2(Scale2{{-2, -0.5}, list}), make2(Scale2{{0, 1}, list}),
-      make2(Scale2{{1e-300, 1}, list}), make2(Scale2{{1e300, 1e300}, list}),
-      make2(Rotate2{1e10, list}),     make2(Rotate2{kNaN, list}),      make2(Rotate2{-0.0, list}),
+      make2(Scale2{{-1, 1}, list}),        make2(Scale2{{-2, -0.5}, list}),
+      make2(Scale2{{0, 1}, list}),         make2(Scale2{{1e-300, 1}, list}),
+      make2(Scale2{{1e300, 1e300}, list}), make2(Rotate2{1e10, list}),
+      make2(Rotate2{kNaN, list}),          make2(Rotate2{-0.0, list}),
       make2(Translate2{{1e300, 0}, list}), make2(Translate2{{kNaN, 0}, list}),
   };
   for (const SymbolicObj2& o : objs) {
@@ -228,8 +229,9 @@ TEST(RegionBoundAdversarial, Transforms) {
       }
     }
   }
-  const SymbolicObj3 list3 = make3(UnionR3{0.2, {ball(0.5, {-1, 0, 0}), ball(0.5, {1, 0, 0}),
-                                                 make3(Rect3R{0, {-2, -2, -2}, {2, -1, 2}})}});
+  const SymbolicObj3 list3 = make3(UnionR3{
+      0.2,
+      {ball(0.5, {-1, 0, 0}), ball(0.5, {1, 0, 0}), make3(Rect3R{0, {-2, -2, -2}, {2, -1, 2}})}});
   const std::vector<SymbolicObj3> objs3 = {
       make3(Scale3{{-1, 1, -1}, list3}),
       make3(Scale3{{0, 1, 1}, list3}),
@@ -304,13 +306,16 @@ TEST(RegionFieldAdversarial, MeshesAndOutlinesAtGridPoints) {
   const std::vector<SymbolicObj3> solids = {
       make3(ExtrudeR{0, steps, 2}),
       make3(ExtrudeR{0.5, bow, 2}),
-      make3(UnionR3{0.75, {ball(1, {0, 0, 0}), ball(1, {2, 0, 0}), ball(1, {1, 1.5, 0.5}),
-                           make3(Rect3R{0, {-1, -1, -2}, {3, 3, -1}})}}),
-      make3(DifferenceR3{0.25, {make3(Rect3R{0, {0, 0, 0}, {4, 4, 2}}),
-                                make3(Translate3{{0, 0, -1}, make3(ExtrudeR{0, cw, 4})})}}),
+      make3(UnionR3{0.75,
+                    {ball(1, {0, 0, 0}), ball(1, {2, 0, 0}), ball(1, {1, 1.5, 0.5}),
+                     make3(Rect3R{0, {-1, -1, -2}, {3, 3, -1}})}}),
+      make3(DifferenceR3{0.25,
+                         {make3(Rect3R{0, {0, 0, 0}, {4, 4, 2}}),
+                          make3(Translate3{{0, 0, -1}, make3(ExtrudeR{0, cw, 4})})}}),
       make3(Rotate3{{0.5, 0, 0.25}, make3(ExtrudeR{0, make2(Scale2{{-1, 2}, steps}), 1})}),
-      make3(Shell3{0.2, make3(IntersectR3{0.3, {ball(1.5, {0, 0, 0}),
-                                                make3(Rect3R{0, {-1, -1, -1}, {1, 1, 1}})}})}),
+      make3(Shell3{0.2,
+                   make3(IntersectR3{
+                       0.3, {ball(1.5, {0, 0, 0}), make3(Rect3R{0, {-1, -1, -1}, {1, 1, 1}})}})}),
   };
   for (const SymbolicObj3& o : solids) {
     for (R res : {0.25, 0.2}) {
