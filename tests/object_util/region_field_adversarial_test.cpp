@@ -255,6 +255,64 @@ TEST(RegionBoundAdversarial, Transforms) {
   }
 }
 
+// A random tree of every 2D kind at scale s, with radii and offsets near the members' sizes so
+// that blends, ties and near misses are common.
+SymbolicObj2 randomTree2(std::mt19937_64& rng, R s, int depth) {
+  std::uniform_real_distribution<R> u(-1, 1);
+  const int kind = static_cast<int>(rng() % (depth > 0 ? 10 : 3));
+  auto sub = [&] { return randomTree2(rng, s, depth - 1); };
+  auto list = [&] {
+    std::vector<SymbolicObj2> ms;
+    const int n = 2 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < n; ++k) ms.push_back(rng() % 4 == 0 && !ms.empty() ? ms.back() : sub());
+    return ms;
+  };
+  const R r = rng() % 2 ? 0 : s * (u(rng) + 1) / 2;
+  switch (kind) {
+    case 0:
+      return disc(s * (u(rng) + 1.2) / 2, {s * u(rng), s * u(rng)});
+    case 1:
+      return make2(RectR{rng() % 2 ? 0 : s * 0.1,
+                         {s * u(rng) - s, s * u(rng) - s},
+                         {s * u(rng) + s, s * u(rng) + s}});
+    case 2: {
+      std::vector<R2> pts;
+      const int n = 3 + static_cast<int>(rng() % 5);
+      for (int k = 0; k < n; ++k) pts.push_back({s * u(rng), s * u(rng)});
+      return poly(pts);
+    }
+    case 3:
+      return make2(UnionR2{r, list()});
+    case 4:
+      return make2(DifferenceR2{r, list()});
+    case 5:
+      return make2(IntersectR2{r, list()});
+    case 6:
+      return make2(Complement2{sub()});
+    case 7:
+      return make2(Scale2{{u(rng) * 2, u(rng) * 2}, sub()});
+    case 8:
+      return make2(Rotate2{u(rng) * 4, sub()});
+    default:
+      return rng() % 2 ? make2(Shell2{s * (u(rng) + 1) / 4, sub()})
+                       : make2(Outset2{s * u(rng) / 4, sub()});
+  }
+}
+
+TEST(RegionBoundAdversarial, RandomTreesAtEveryScale) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<R> u(-1, 1);
+  for (R s : {1e-300, 1e-160, 1e-5, 1.0, 1e5, 1e150, 1e200}) {
+    for (int t = 0; t < 120; ++t) {
+      const SymbolicObj2 o = randomTree2(rng, s, 3);
+      const R w = s * std::pow(10.0, -static_cast<int>(rng() % 4));
+      const R cx = s * u(rng) * 1.5, cy = s * u(rng) * 1.5;
+      ASSERT_TRUE(prunesExactly(o, box2(cx - w, cy - w, cx + w, cy + w), 8))
+          << "scale " << s << " try " << t;
+    }
+  }
+}
+
 std::uint64_t meshHash(const TriangleMesh& m) {
   std::uint64_t h = 1469598103934665603ull;
   auto add = [&](R v) {
