@@ -313,6 +313,64 @@ TEST(RegionBoundAdversarial, RandomTreesAtEveryScale) {
   }
 }
 
+// The same for 3D trees, with extrusions of the 2D ones.
+SymbolicObj3 randomTree3(std::mt19937_64& rng, R s, int depth) {
+  std::uniform_real_distribution<R> u(-1, 1);
+  const int kind = static_cast<int>(rng() % (depth > 0 ? 12 : 4));
+  auto sub = [&] { return randomTree3(rng, s, depth - 1); };
+  auto list = [&] {
+    std::vector<SymbolicObj3> ms;
+    const int n = 2 + static_cast<int>(rng() % 3);
+    for (int k = 0; k < n; ++k) ms.push_back(rng() % 4 == 0 && !ms.empty() ? ms.back() : sub());
+    return ms;
+  };
+  const R r = rng() % 2 ? 0 : s * (u(rng) + 1) / 2;
+  switch (kind) {
+    case 0:
+      return ball(s * (u(rng) + 1.2) / 2, {s * u(rng), s * u(rng), s * u(rng)});
+    case 1:
+      return make3(Rect3R{rng() % 2 ? 0 : s * 0.1,
+                          {s * u(rng) - s, s * u(rng) - s, -s},
+                          {s * u(rng) + s, s * u(rng) + s, s}});
+    case 2:
+      return make3(Cylinder{s * (u(rng) + 1.5), s * (u(rng) + 1.1), s * (u(rng) + 1.1)});
+    case 3:
+      return make3(ExtrudeR{r, randomTree2(rng, s, 1), s * (u(rng) + 1.5)});
+    case 4:
+      return make3(UnionR3{r, list()});
+    case 5:
+      return make3(DifferenceR3{r, list()});
+    case 6:
+      return make3(IntersectR3{r, list()});
+    case 7:
+      return make3(Complement3{sub()});
+    case 8:
+      return make3(Scale3{{u(rng) * 2, u(rng) * 2, u(rng) * 2}, sub()});
+    case 9:
+      return make3(Rotate3{{u(rng) * 4, u(rng) * 4, u(rng) * 4}, sub()});
+    case 10:
+      return make3(Rotate3V{u(rng) * 4, {u(rng), u(rng), u(rng)}, sub()});
+    default:
+      return rng() % 2 ? make3(Shell3{s * (u(rng) + 1) / 4, sub()})
+                       : make3(Outset3{s * u(rng) / 4, sub()});
+  }
+}
+
+TEST(RegionBoundAdversarial, RandomTreesAtEveryScale3) {
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<R> u(-1, 1);
+  for (R s : {1e-300, 1e-160, 1e-5, 1.0, 1e5, 1e150, 1e200}) {
+    for (int t = 0; t < 60; ++t) {
+      const SymbolicObj3 o = randomTree3(rng, s, 3);
+      const R w = s * std::pow(10.0, -static_cast<int>(rng() % 4));
+      const R3 c{s * u(rng) * 1.5, s * u(rng) * 1.5, s * u(rng) * 1.5};
+      ASSERT_TRUE(
+          prunesExactly(o, box3({c.x - w, c.y - w, c.z - w}, {c.x + w, c.y + w, c.z + w}), 4))
+          << "scale " << s << " try " << t;
+    }
+  }
+}
+
 std::uint64_t meshHash(const TriangleMesh& m) {
   std::uint64_t h = 1469598103934665603ull;
   auto add = [&](R v) {
