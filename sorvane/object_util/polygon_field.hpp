@@ -16,6 +16,10 @@ namespace sorvane::detail {
 // test only the edges whose count varies in it; the crossings every point of the region has
 // are counted once, in the base counts.
 struct PolygonField final : BatchNode<R2, PolygonField> {
+  // The largest coordinate of outline or region that is pruned.
+  static constexpr R kLargestPruned = 1e150;
+  static constexpr R kSubnormalRoot = 1e-150;
+
   explicit PolygonField(const std::vector<R2>& pts) {
     const std::size_t n = pts.size();
     near.reserve(n);
@@ -83,9 +87,13 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   Pruned<R2> prune(const ImplPtr<R2>& self, const Box2& b) const override {
     if (!finite || !known(b)) return {Iv::unknown(), self};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
-    // Far above the rounding error of a distance or a crossing at this size.
-    const R e =
-        slack(std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)}) * 4);
+    const R big = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+    // Beyond this the crossing test's products and the squared distances overflow, and their
+    // infinities decide the side and the nearest edge in ways no bound foresees.
+    if (!(big <= kLargestPruned)) return {Iv::unknown(), self};
+    // Far above the rounding error of a distance or a crossing at this size, and above that of
+    // distances whose squares are subnormal (the root of a few units of the last subnormal).
+    const R e = slack(big * 4) + kSubnormalRoot;
     const R2 mid{x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
     const R halfDiag = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) / 2;
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
