@@ -177,6 +177,51 @@ struct RegionField final : Impl<P> {
     });
   }
 
+  // The runs of a grid row whose other coordinates are yz, as forRuns splits a row.
+  bool sampleRow(P* ps, const std::array<R, D>& yz, R* out, std::size_t n,
+                 std::vector<SignRun>& proven) const {
+    std::size_t base = 0;
+    bool in = true;
+    for (std::size_t a = D; a-- > 1;) {
+      R t = (yz[a] - lo[a]) * inv[a];
+      in = in && t >= 0 && t < static_cast<R>(cellsPer[a]);
+      if (in) base = base * cellsPer[a] + static_cast<std::size_t>(t);
+    }
+    if (!in) return false;
+    auto run = [&](std::size_t c, std::size_t k, std::size_t e) {
+      if (c != kOutside && fill[c] != 0) {
+        proven.push_back({k, e, fill[c] < 0});
+        return;
+      }
+      for (std::size_t i = k; i < e; ++i) {
+        ps[i].y = yz[1];
+        if constexpr (D == 3) ps[i].z = yz[2];
+      }
+      at(c)->evalBatch(ps + k, out + k, e - k);
+    };
+    base *= cellsPer[0];
+    const R nx = static_cast<R>(cellsPer[0]);
+    std::size_t k = 0;
+    while (k < n) {
+      R t = (ps[k].x - lo[0]) * inv[0];
+      std::size_t e = k + 1;
+      if (!(t >= 0 && t < nx)) {
+        for (; e < n; ++e) {
+          R u = (ps[e].x - lo[0]) * inv[0];
+          if (u >= 0 && u < nx) break;
+        }
+        run(kOutside, k, e);
+      } else {
+        std::size_t i = static_cast<std::size_t>(t);
+        R h = lo[0] + static_cast<R>(i + 1) * size[0];
+        while (e < n && ps[e].x <= h) ++e;
+        run(base + i, k, e);
+      }
+      k = e;
+    }
+    return true;
+  }
+
   static constexpr std::size_t kOutside = ~std::size_t{0};
   std::array<R, D> lo{}, size{}, inv{};
   std::array<std::size_t, D> cellsPer{};
@@ -325,5 +370,16 @@ void sampleAny(const FieldHandle<P>& f, const P* ps, R* out, std::size_t n) {
 
 void sampleBatch(const Field2& f, const R2* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
 void sampleBatch(const Field3& f, const R3* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
+
+bool sampleGridRow(const Field2& f, R2* ps, R y, R* out, std::size_t n,
+                   std::vector<SignRun>& proven) {
+  auto* g = dynamic_cast<const detail::RegionField<R2>*>(f.impl());
+  return g && g->sampleRow(ps, {0, y}, out, n, proven);
+}
+bool sampleGridRow(const Field3& f, R3* ps, R y, R z, R* out, std::size_t n,
+                   std::vector<SignRun>& proven) {
+  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
+  return g && g->sampleRow(ps, {0, y, z}, out, n, proven);
+}
 
 }  // namespace sorvane

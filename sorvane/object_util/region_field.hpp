@@ -1,6 +1,9 @@
 // Fields pruned per cell of a grid over a box, for the meshers, outlines and pictures.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "sorvane/definitions.hpp"
 
 namespace sorvane {
@@ -19,5 +22,20 @@ Field3 regionField3(const Field3& f, const Bounds3& box, R cell, R reach = 0);
 // grid point (within one step on every axis) has the other sign class, reads the same values.
 void sampleBatch(const Field2& f, const R2* ps, R* out, std::size_t n);
 void sampleBatch(const Field3& f, const R3* ps, R* out, std::size_t n);
+
+// A run [begin, end) of a grid row whose sign class a region field proves.
+struct SignRun {
+  std::size_t begin, end;
+  bool inside;  // value <= 0
+};
+
+// sampleBatch for a grid row: the points (ps[i].x, y, z), with x strictly increasing and set by
+// the caller. Runs of proven sign are appended to `proven`, and neither their values nor their
+// points are written; every other point gets its y and z and its value, as sampleBatch gives it.
+// Returns false, having done nothing, when f is not a region field or the row misses its cells.
+bool sampleGridRow(const Field2& f, R2* ps, R y, R* out, std::size_t n,
+                   std::vector<SignRun>& proven);
+bool sampleGridRow(const Field3& f, R3* ps, R y, R z, R* out, std::size_t n,
+                   std::vector<SignRun>& proven);
 
 }  // namespace sorvane
