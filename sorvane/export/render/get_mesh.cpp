@@ -108,9 +108,12 @@ class Mesher {
         words_((nx_ + 1 + 63) / 64),
         xs_(g.x.coords()),
         ys_(g.y.coords()),
-        xsIncreasing_(std::adjacent_find(xs_.begin(), xs_.end(),
-                                         [](R a, R b) { return !(a < b); }) == xs_.end()),
-        id_(nextId()) {}
+        id_(nextId()) {
+    // A region field's cells along x are the same for every row; x must increase for them.
+    if (std::adjacent_find(xs_.begin(), xs_.end(), [](R a, R b) { return !(a < b); }) ==
+        xs_.end())
+      rowCells_ = gridRowCells(f_, xs_.data(), xs_.size());
+  }
 
   TriangleMesh run() {
     // Planes are made ahead within their window; each slab is finished as soon as its two
@@ -305,7 +308,7 @@ class Mesher {
     }
     R3* pts = buf.pts.data();
     buf.proven.clear();
-    if (xsIncreasing_ && sampleGridRow(f_, pts, yj, zk, row, n, buf.proven)) {
+    if (sampleGridRow(f_, rowCells_, pts, yj, zk, row, buf.proven)) {
       if (buf.proven.empty()) {
         rowBits(row, b);
         return;
@@ -538,8 +541,7 @@ class Mesher {
   const Field3& f_;
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
-  bool xsIncreasing_;  // as a region field's row runs need
-  std::uint64_t id_;  // never 0, never reused
+  std::uint64_t id_;   // never 0, never reused
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Plane>> planePool_;
   std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled
