@@ -110,8 +110,7 @@ class Mesher {
         ys_(g.y.coords()),
         id_(nextId()) {
     // A region field's cells along x are the same for every row; x must increase for them.
-    if (std::adjacent_find(xs_.begin(), xs_.end(), [](R a, R b) { return !(a < b); }) ==
-        xs_.end())
+    if (std::adjacent_find(xs_.begin(), xs_.end(), [](R a, R b) { return !(a < b); }) == xs_.end())
       rowCells_ = gridRowCells(f_, xs_.data(), xs_.size());
   }
 
@@ -541,7 +540,8 @@ class Mesher {
   const Field3& f_;
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
-  std::uint64_t id_;   // never 0, never reused
+  std::uint64_t id_;               // never 0, never reused
+  std::vector<RowCell> rowCells_;  // of a region field, or empty
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Plane>> planePool_;
   std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled
