@@ -307,7 +307,7 @@ class Mesher {
     }
     R3* pts = buf.pts.data();
     buf.proven.clear();
-    if (sampleGridRow(f_, rowCells_, pts, yj, zk, row, buf.proven)) {
+    if (!rowCells_.empty() && sampleGridRow(f_, rowCells_, pts, yj, zk, row, buf.proven)) {
       if (buf.proven.empty()) {
         rowBits(row, b);
         return;
