@@ -177,6 +177,65 @@ struct RegionField final : Impl<P> {
     });
   }
 
+  // The cells along x of a row with these x, as forRuns splits a row.
+  std::vector<RowCell> rowCells(const R* xs, std::size_t n) const {
+    std::vector<RowCell> out;
+    const R nx = static_cast<R>(cellsPer[0]);
+    std::size_t k = 0;
+    while (k < n) {
+      R t = (xs[k] - lo[0]) * inv[0];
+      std::size_t e = k + 1;
+      if (!(t >= 0 && t < nx)) {
+        for (; e < n; ++e) {
+          R u = (xs[e] - lo[0]) * inv[0];
+          if (u >= 0 && u < nx) break;
+        }
+        out.push_back({kOutside, k, e});
+      } else {
+        std::size_t i = static_cast<std::size_t>(t);
+        R h = lo[0] + static_cast<R>(i + 1) * size[0];
+        while (e < n && xs[e] <= h) ++e;
+        out.push_back({i, k, e});
+      }
+      k = e;
+    }
+    return out;
+  }
+
+  // A grid row whose other coordinates are yz, split by rowCells.
+  bool sampleRow(const std::vector<RowCell>& xcells, P* ps, const std::array<R, D>& yz, R* out,
+                 std::vector<SignRun>& proven) const {
+    std::size_t base = 0;
+    bool in = true;
+    for (std::size_t a = D; a-- > 1;) {
+      R t = (yz[a] - lo[a]) * inv[a];
+      in = in && t >= 0 && t < static_cast<R>(cellsPer[a]);
+      if (in) base = base * cellsPer[a] + static_cast<std::size_t>(t);
+    }
+    if (!in) return false;
+    base *= cellsPer[0];
+    for (const RowCell& rc : xcells) {
+      const std::size_t c = rc.cell == kOutside ? kOutside : base + rc.cell;
+      const std::size_t k = rc.begin, e = rc.end;
+      if (c != kOutside && fill[c] != 0) {
+        // Neighbouring cells of one sign make one run.
+        bool inside = fill[c] < 0;
+        if (!proven.empty() && proven.back().end == k && proven.back().inside == inside) {
+          proven.back().end = e;
+        } else {
+          proven.push_back({k, e, inside});
+        }
+        continue;
+      }
+      for (std::size_t i = k; i < e; ++i) {
+        ps[i].y = yz[1];
+        if constexpr (D == 3) ps[i].z = yz[2];
+      }
+      at(c)->evalBatch(ps + k, out + k, e - k);
+    }
+    return true;
+  }
+
   static constexpr std::size_t kOutside = ~std::size_t{0};
   std::array<R, D> lo{}, size{}, inv{};
   std::array<std::size_t, D> cellsPer{};
@@ -325,5 +384,25 @@ void sampleAny(const FieldHandle<P>& f, const P* ps, R* out, std::size_t n) {
 
 void sampleBatch(const Field2& f, const R2* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
 void sampleBatch(const Field3& f, const R3* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
+
+std::vector<RowCell> gridRowCells(const Field2& f, const R* xs, std::size_t n) {
+  auto* g = dynamic_cast<const detail::RegionField<R2>*>(f.impl());
+  return g ? g->rowCells(xs, n) : std::vector<RowCell>{};
+}
+std::vector<RowCell> gridRowCells(const Field3& f, const R* xs, std::size_t n) {
+  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
+  return g ? g->rowCells(xs, n) : std::vector<RowCell>{};
+}
+
+bool sampleGridRow(const Field2& f, const std::vector<RowCell>& cells, R2* ps, R y, R* out,
+                   std::vector<SignRun>& proven) {
+  auto* g = dynamic_cast<const detail::RegionField<R2>*>(f.impl());
+  return g && !cells.empty() && g->sampleRow(cells, ps, {0, y}, out, proven);
+}
+bool sampleGridRow(const Field3& f, const std::vector<RowCell>& cells, R3* ps, R y, R z, R* out,
+                   std::vector<SignRun>& proven) {
+  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
+  return g && !cells.empty() && g->sampleRow(cells, ps, {0, y, z}, out, proven);
+}
 
 }  // namespace sorvane

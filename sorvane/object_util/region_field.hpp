@@ -1,6 +1,9 @@
 // Fields pruned per cell of a grid over a box, for the meshers, outlines and pictures.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "sorvane/definitions.hpp"
 
 namespace sorvane {
@@ -19,5 +22,31 @@ Field3 regionField3(const Field3& f, const Bounds3& box, R cell, R reach = 0);
 // grid point (within one step on every axis) has the other sign class, reads the same values.
 void sampleBatch(const Field2& f, const R2* ps, R* out, std::size_t n);
 void sampleBatch(const Field3& f, const R3* ps, R* out, std::size_t n);
+
+// A run [begin, end) of a grid row whose sign class a region field proves.
+struct SignRun {
+  std::size_t begin, end;
+  bool inside;  // value <= 0
+};
+
+// The runs of a grid row's points (xs[i], ...) that one cell along x serves, as the row call
+// of a region field splits any row with these x; empty when f is not a region field. The x
+// must be strictly increasing.
+struct RowCell {
+  std::size_t cell;  // along x, or ~0 for none
+  std::size_t begin, end;
+};
+std::vector<RowCell> gridRowCells(const Field2& f, const R* xs, std::size_t n);
+std::vector<RowCell> gridRowCells(const Field3& f, const R* xs, std::size_t n);
+
+// sampleBatch for a grid row: the points (ps[i].x, y, z), with x set by the caller and split
+// by `cells` from gridRowCells of f and these x. Runs of proven sign are appended to `proven`,
+// and neither their values nor their points are written; every other point gets its y and z
+// and its value, as sampleBatch gives it. Returns false, having done nothing, when f is not a
+// region field or the row misses its cells.
+bool sampleGridRow(const Field2& f, const std::vector<RowCell>& cells, R2* ps, R y, R* out,
+                   std::vector<SignRun>& proven);
+bool sampleGridRow(const Field3& f, const std::vector<RowCell>& cells, R3* ps, R y, R z, R* out,
+                   std::vector<SignRun>& proven);
 
 }  // namespace sorvane

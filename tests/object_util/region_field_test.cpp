@@ -343,6 +343,74 @@ TEST(RegionField, DeepTreesArePruned) {
   EXPECT_EQ(meshHash(full), meshHash(symbolicGetMesh(0.25, o)));
 }
 
+// The row call splits rows as sampleBatch does: every point outside a proven run gets the full
+// field's value, and every point in one has the proven sign class, also in rows that leave the
+// box and in rows that miss it.
+TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
+  std::vector<SymbolicObj3> holes;
+  for (int i = 0; i < 3; ++i) {
+    holes.push_back(make3(Translate3{{3.0 + 3 * i, 4, -1}, make3(ExtrudeR{0, ngon(1, 16), 8})}));
+  }
+  const SymbolicObj3 obj =
+      make3(DifferenceR3{0, {make3(Rect3R{0, {0, 0, 0}, {12, 8, 6}}), make3(UnionR3{0, holes})}});
+  Bounds3 box = getBox3(obj);
+  auto [f, grown] = rebound3(getSorvane3(obj), box.first, box.second);
+  const R res = 0.25;
+  const Field3 g = regionField3(f, grown, 4 * res, res);
+  ASSERT_NE(g.impl(), f.impl());
+  struct Case {
+    R x0, x1;  // the row's x span
+  } cases[] = {{grown.first.x, grown.second.x}, {grown.first.x - 3, grown.second.x + 2}};
+  std::size_t proven = 0, evaluated = 0;
+  for (const Case& c : cases) {
+    std::vector<R> xs;
+    for (R x = c.x0; x <= c.x1; x += res) xs.push_back(x);
+    const std::vector<RowCell> cells = gridRowCells(g, xs.data(), xs.size());
+    ASSERT_FALSE(cells.empty());
+    EXPECT_TRUE(gridRowCells(f, xs.data(), xs.size()).empty());
+    for (R y = grown.first.y - 1; y <= grown.second.y + 1; y += 0.3) {
+      for (R z = grown.first.z; z <= grown.second.z; z += 0.35) {
+        std::vector<R3> ps(xs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) ps[i].x = xs[i];
+        std::vector<R> out(xs.size(), kNaN);
+        std::vector<SignRun> runs;
+        const bool met = sampleGridRow(g, cells, ps.data(), y, z, out.data(), runs);
+        EXPECT_FALSE(sampleGridRow(f, cells, ps.data(), y, z, out.data(), runs));
+        const bool inBox = y >= grown.first.y && y <= grown.second.y;
+        if (!met) {
+          EXPECT_FALSE(inBox) << y;
+          EXPECT_TRUE(runs.empty());
+          continue;
+        }
+        std::vector<int> sign(xs.size(), -1);
+        std::size_t last = 0;
+        for (const SignRun& r : runs) {
+          ASSERT_LE(last, r.begin);
+          ASSERT_LT(r.begin, r.end);
+          ASSERT_LE(r.end, xs.size());
+          for (std::size_t i = r.begin; i < r.end; ++i) sign[i] = r.inside;
+          last = r.end;
+        }
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+          const R want = f(R3{xs[i], y, z});
+          if (sign[i] < 0) {
+            ++evaluated;
+            ASSERT_TRUE(same(out[i], want)) << i;
+            ASSERT_EQ(ps[i].y, y);
+            ASSERT_EQ(ps[i].z, z);
+          } else {
+            ++proven;
+            ASSERT_EQ(sign[i] == 1, want <= 0) << i;
+            ASSERT_TRUE(std::isnan(out[i])) << i;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(proven, 1000u);
+  EXPECT_GT(evaluated, 1000u);
+}
+
 // Outside its box, and at NaN, a region field is the full field.
 TEST(RegionField, OutsideTheBoxIsTheFullField) {
   const SymbolicObj3 obj = make3(UnionR3{0, {ball(1, {-2, 0, 0}), ball(1, {2, 0, 0})}});

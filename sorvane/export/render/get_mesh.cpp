@@ -108,7 +108,11 @@ class Mesher {
         words_((nx_ + 1 + 63) / 64),
         xs_(g.x.coords()),
         ys_(g.y.coords()),
-        id_(nextId()) {}
+        id_(nextId()) {
+    // A region field's cells along x are the same for every row; x must increase for them.
+    if (std::adjacent_find(xs_.begin(), xs_.end(), [](R a, R b) { return !(a < b); }) == xs_.end())
+      rowCells_ = gridRowCells(f_, xs_.data(), xs_.size());
+  }
 
   TriangleMesh run() {
     // Planes are made ahead within their window; each slab is finished as soon as its two
@@ -273,8 +277,10 @@ class Mesher {
     return p;
   }
 
-  // The field at the points (x_i, y_j, z_k) of sample row j of plane k, into row.
-  void sampleRowValues(R yj, R zk, R* row) {
+  // The field at the points (x_i, y_j, z_k) of sample row j of plane k, into row, and its
+  // inside bits into b. Runs whose sign a region proves get their bits alone: their values are
+  // never read, as every reader looks at a sample only next to one of the other class.
+  void sampleRowValues(R yj, R zk, R* row, Word* b) {
     // The x of every row is the same: each thread's buffer keeps it while it serves one grid.
     // A field that meshes, or runs parallel work, inside its evaluation can bring this thread
     // back here before the buffer is free again; that call gets a buffer of its own.
@@ -282,6 +288,8 @@ class Mesher {
       std::uint64_t grid = 0;
       bool busy = false;
       std::vector<R3> pts;
+      std::vector<SignRun> proven;
+      std::vector<Word> known, knownIn;
     };
     thread_local RowPoints shared;
     RowPoints own;
@@ -298,6 +306,29 @@ class Mesher {
       buf.grid = id_;
     }
     R3* pts = buf.pts.data();
+    buf.proven.clear();
+    if (!rowCells_.empty() && sampleGridRow(f_, rowCells_, pts, yj, zk, row, buf.proven)) {
+      if (buf.proven.empty()) {
+        rowBits(row, b);
+        return;
+      }
+      buf.known.assign(words_, 0);
+      buf.knownIn.assign(words_, 0);
+      for (const SignRun& r : buf.proven) {
+        setBits(buf.known.data(), r.begin, r.end);
+        if (r.inside) setBits(buf.knownIn.data(), r.begin, r.end);
+      }
+      for (std::size_t w = 0; w < words_; ++w) {
+        Word k = buf.known[w];
+        if (k == below(w, n)) {
+          b[w] = buf.knownIn[w];
+        } else {
+          Word v = insideBits(row + w * 64, std::min<std::size_t>(64, n - w * 64));
+          b[w] = (v & ~k) | buf.knownIn[w];
+        }
+      }
+      return;
+    }
 #if defined(__SSE2__)
     static_assert(offsetof(R3, z) == offsetof(R3, y) + sizeof(R));
     const __m128d yz = _mm_set_pd(zk, yj);
@@ -309,16 +340,31 @@ class Mesher {
     }
 #endif
     sampleBatch(f_, pts, row, n);
+    rowBits(row, b);
+  }
+
+  void rowBits(const R* row, Word* b) const {
+    for (std::size_t w = 0; w < words_; ++w)
+      b[w] = insideBits(row + w * 64, std::min<std::size_t>(64, nx_ + 1 - w * 64));
+  }
+
+  // Sets bits [k, e) of a bit row.
+  static void setBits(Word* m, std::size_t k, std::size_t e) {
+    for (std::size_t w = k >> 6; k < e; ++w) {
+      std::size_t lo = k & 63, hi = std::min<std::size_t>(64, e - (w << 6));
+      Word bitsLo = ~Word{0} << lo;
+      Word bitsHi = hi == 64 ? ~Word{0} : (Word{1} << hi) - 1;
+      m[w] |= bitsLo & bitsHi;
+      k = (w + 1) << 6;
+    }
   }
 
   // Samples, inside bits and x crossings of sample row j.
   void sampleRow(Plane& pl, std::size_t j) {
     R yj = y(j), zk = pl.z;
     R* row = &pl.s[j * (nx_ + 1)];
-    sampleRowValues(yj, zk, row);
     Word* b = &pl.in[j * words_];
-    for (std::size_t w = 0; w < words_; ++w)
-      b[w] = insideBits(row + w * 64, std::min<std::size_t>(64, nx_ + 1 - w * 64));
+    sampleRowValues(yj, zk, row, b);
     pl.cx[j].build(words_,
                    [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
     pl.cx[j].fill([&](std::size_t i, R& out) {
@@ -494,7 +540,8 @@ class Mesher {
   const Field3& f_;
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
-  std::uint64_t id_;  // never 0, never reused
+  std::uint64_t id_;               // never 0, never reused
+  std::vector<RowCell> rowCells_;  // of a region field, or empty
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Plane>> planePool_;
   std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled
