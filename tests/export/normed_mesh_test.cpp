@@ -114,7 +114,9 @@ TEST(NormedMesh, ErrorsReachTheReaderAndStay) {
     EXPECT_EQ(l[699].a.second.x, 699);
     EXPECT_THROW(l.has(700), Error);
     EXPECT_THROW(l.size(), Error);
-    if (oneThread) EXPECT_EQ(c.norms, 701);
+    if (oneThread) {
+      EXPECT_EQ(c.norms, 701);
+    }
   }
 }
 
