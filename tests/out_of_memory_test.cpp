@@ -212,7 +212,7 @@ const SymbolicObj3 kSlab = rect3R(0, {0, 0, 0}, {9000, 9000, 1});
 const SymbolicObj2 kStrip = unionR(0, {rectR(0, {0, 0}, {5e7, 0.5}), circle(0.1)});
 const R2 kStripEnd{6e7, 1};
 
-const std::vector<Exhaustion>& exhaustions() {
+[[maybe_unused]] const std::vector<Exhaustion>& exhaustions() {
   static const std::vector<Exhaustion> cases = {
       {"getMesh",
        [](const std::string&) {
@@ -263,7 +263,7 @@ const std::vector<Exhaustion>& exhaustions() {
 }
 
 // 0 when the case ends as expected; its directory is gone by then.
-int exhausted(const Exhaustion& c) {
+[[maybe_unused]] int exhausted(const Exhaustion& c) {
   startWorkers();
   const rlim_t bytes = addressSpaceInUse() + kHeadroom;
   const rlimit limit{bytes, bytes};
