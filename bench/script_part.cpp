@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <variant>
@@ -143,89 +144,83 @@ void BM_ScriptPartParseAndRun(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptPartParseAndRun)->Unit(benchmark::kMicrosecond);
 
-// OpenSCAD's command line on the equivalent script, writing binary STL. Takes minutes, so it
-// runs only when asked for.
-void BM_OpenScadCommandLine(benchmark::State& state) {
+// OpenSCAD runs only when asked for: it takes minutes, and its WebAssembly build is
+// installed only then.
+bool openScadAsked(benchmark::State& state) {
   const char* wanted = std::getenv("SORVANE_BENCH_OPENSCAD");
-  if (!wanted || std::string(wanted) != "1") {
-    state.SkipWithError("set SORVANE_BENCH_OPENSCAD=1 to run OpenSCAD");
-    return;
-  }
-  const std::string script = tempPath(".scad");
-  const std::string path = tempPath("-openscad.stl");
-  std::ofstream(script) << kOpenScadScript;
-  const std::string command =
-      "openscad --export-format binstl -o " + path + " " + script + " > /dev/null 2>&1";
+  if (wanted && std::string(wanted) == "1") return true;
+  state.SkipWithError("set SORVANE_BENCH_OPENSCAD=1 to run OpenSCAD");
+  return false;
+}
+
+// Runs a peer's command line on `text` once per iteration: command(script, stl) writes binary
+// STL to stl; after each run, `each(stl)` may read what the peer reported.
+void runPeer(
+    benchmark::State& state, const char* text, const std::string& tag,
+    const std::function<std::string(const std::string&, const std::string&)>& command,
+    const char* failure, const std::function<void()>& each = [] {}) {
+  if (!openScadAsked(state)) return;
+  const std::string script = tempPath((tag + ".scad").c_str());
+  const std::string path = tempPath((tag + "-openscad.stl").c_str());
+  std::ofstream(script) << text;
+  const std::string line = command(script, path);
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("openscad failed or is not installed");
+    if (std::system(line.c_str()) != 0) {
+      state.SkipWithError(failure);
       break;
     }
+    each();
   }
   if (std::filesystem::exists(path)) state.counters["triangles"] = binaryStlTriangles(path);
   std::filesystem::remove(path);
   std::filesystem::remove(script);
+}
+
+// OpenSCAD's command line on the equivalent script, writing binary STL.
+void BM_OpenScadCommandLine(benchmark::State& state) {
+  runPeer(
+      state, kOpenScadScript, "",
+      [](const std::string& script, const std::string& path) {
+        return "openscad --export-format binstl -o " + path + " " + script + " > /dev/null 2>&1";
+      },
+      "openscad failed or is not installed");
 }
 BENCHMARK(BM_OpenScadCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // OpenSCAD on the very text of the $fn plate. SORVANE_BENCH_OPENSCAD_BACKEND (for example
 // Manifold, in OpenSCAD builds that have it) picks the geometry backend.
 void BM_OpenScadFnPlate(benchmark::State& state) {
-  const char* wanted = std::getenv("SORVANE_BENCH_OPENSCAD");
-  if (!wanted || std::string(wanted) != "1") {
-    state.SkipWithError("set SORVANE_BENCH_OPENSCAD=1 to run OpenSCAD");
-    return;
-  }
   const char* backend = std::getenv("SORVANE_BENCH_OPENSCAD_BACKEND");
-  const std::string script = tempPath("-fn.scad");
-  const std::string path = tempPath("-fn-openscad.stl");
-  std::ofstream(script) << kFnPlate;
-  const std::string command =
-      std::string("openscad ") + (backend ? std::string("--backend=") + backend + " " : "") +
-      "--export-format binstl -o " + path + " " + script + " > /dev/null 2>&1";
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("openscad failed or is not installed");
-      break;
-    }
-  }
-  if (std::filesystem::exists(path)) state.counters["triangles"] = binaryStlTriangles(path);
-  std::filesystem::remove(path);
-  std::filesystem::remove(script);
+  runPeer(
+      state, kFnPlate, "-fn",
+      [backend](const std::string& script, const std::string& path) {
+        return std::string("openscad ") +
+               (backend ? std::string("--backend=") + backend + " " : "") +
+               "--export-format binstl -o " + path + " " + script + " > /dev/null 2>&1";
+      },
+      "openscad failed or is not installed");
 }
 BENCHMARK(BM_OpenScadFnPlate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // OpenSCAD's WebAssembly build with the Manifold backend, under node, on the same text: the
 // whole command, and apart from it the render alone (the module's start-up excluded).
-// scripts/setup installs it when SORVANE_BENCH_OPENSCAD=1.
 void BM_OpenScadWasmManifoldFnPlate(benchmark::State& state) {
-  const char* wanted = std::getenv("SORVANE_BENCH_OPENSCAD");
-  if (!wanted || std::string(wanted) != "1") {
-    state.SkipWithError("set SORVANE_BENCH_OPENSCAD=1 to run OpenSCAD");
-    return;
-  }
-  const std::string runner = SORVANE_SOURCE_DIR "/bench/openscad_wasm/run.mjs";
-  const std::string script = tempPath("-wasm.scad");
-  const std::string path = tempPath("-wasm.stl");
   const std::string report = tempPath("-wasm.json");
-  std::ofstream(script) << kFnPlate;
-  const std::string command =
-      "node " + runner + " " + script + " " + path + " Manifold > " + report + " 2>/dev/null";
   double renderMs = 0;
-  for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("openscad-wasm failed or is not installed (scripts/setup)");
-      break;
-    }
-    std::ifstream in(report);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto at = text.find("\"render_ms\":");
-    if (at != std::string::npos) renderMs = std::atof(text.c_str() + at + 12);
-  }
+  runPeer(
+      state, kFnPlate, "-wasm",
+      [&report](const std::string& script, const std::string& path) {
+        return "node " SORVANE_SOURCE_DIR "/bench/openscad_wasm/run.mjs " + script + " " + path +
+               " Manifold > " + report + " 2>/dev/null";
+      },
+      "openscad-wasm failed or is not installed (scripts/setup)",
+      [&] {
+        std::ifstream in(report);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto at = text.find("\"render_ms\":");
+        if (at != std::string::npos) renderMs = std::atof(text.c_str() + at + 12);
+      });
   state.counters["render_ms"] = renderMs;
-  if (std::filesystem::exists(path)) state.counters["triangles"] = binaryStlTriangles(path);
-  std::filesystem::remove(path);
-  std::filesystem::remove(script);
   std::filesystem::remove(report);
 }
 BENCHMARK(BM_OpenScadWasmManifoldFnPlate)
