@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -72,22 +71,15 @@ LazyList<NormedTriangle> normedMesh(R res, std::function<LazyList<Triangle>()> m
     }
     std::size_t n = w.in.size();
     std::vector<std::optional<NormedTriangle>> done(n);
-    std::mutex failMutex;
-    std::size_t failAt = n;
     try {
-      parallelFor(n, [&](std::size_t i) {
-        try {
-          done[i].emplace(w.norm(w.res, *w.field, w.in[i]));
-        } catch (...) {
-          std::lock_guard<std::mutex> lock(failMutex);
-          failAt = std::min(failAt, i);
-          throw;
-        }
-      });
+      parallelFor(n, [&](std::size_t i) { done[i].emplace(w.norm(w.res, *w.field, w.in[i])); });
     } catch (...) {
-      // parallelFor rethrows the error of the lowest failing index, the one at failAt.
+      // parallelFor rethrows the error of the lowest failing index.
       w.afterBatch = std::current_exception();
     }
+    // Only items after a failure are skipped, so the first one missing is the one that failed.
+    std::size_t failAt = 0;
+    while (failAt < n && done[failAt]) ++failAt;
     w.out.reserve(failAt);
     for (std::size_t i = 0; i < failAt; ++i) {
       NormedTriangle t = *done[i];
@@ -103,17 +95,10 @@ LazyList<NormedTriangle> normedMesh(R res, std::function<LazyList<Triangle>()> m
   return LazyList<NormedTriangle>::generate([walk, refill]() -> std::optional<NormedTriangle> {
     Walk& w = *walk;
     if (w.at == w.out.size()) {
-      if (w.afterBatch) {
-        std::exception_ptr e = std::move(w.afterBatch);
-        w.afterBatch = nullptr;
-        std::rethrow_exception(e);
-      }
-      refill(w);
+      if (!w.afterBatch) refill(w);
       if (w.at == w.out.size()) {
         if (!w.afterBatch) return std::nullopt;
-        std::exception_ptr e = std::move(w.afterBatch);
-        w.afterBatch = nullptr;
-        std::rethrow_exception(e);
+        std::rethrow_exception(std::exchange(w.afterBatch, nullptr));
       }
     }
     return w.out[w.at++];

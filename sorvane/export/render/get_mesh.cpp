@@ -11,7 +11,6 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <span>
 #include <vector>
 
@@ -350,13 +349,7 @@ class Mesher {
 
   // Sets bits [k, e) of a bit row.
   static void setBits(Word* m, std::size_t k, std::size_t e) {
-    for (std::size_t w = k >> 6; k < e; ++w) {
-      std::size_t lo = k & 63, hi = std::min<std::size_t>(64, e - (w << 6));
-      Word bitsLo = ~Word{0} << lo;
-      Word bitsHi = hi == 64 ? ~Word{0} : (Word{1} << hi) - 1;
-      m[w] |= bitsLo & bitsHi;
-      k = (w + 1) << 6;
-    }
+    for (std::size_t w = k >> 6; (w << 6) < e; ++w) m[w] |= below(w, e) & ~below(w, k);
   }
 
   // Samples, inside bits and x crossings of sample row j.
