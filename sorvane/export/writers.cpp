@@ -11,10 +11,8 @@
 
 namespace sorvane {
 
-void writeSTL(R res, const std::string& path, const SymbolicObj3& obj) try {
+void writeSTL(R res, const std::string& path, const SymbolicObj3& obj) {
   Export::writeSTL(symbolicGetMesh, res, path, obj);
-} catch (...) {
-  rethrowOutOfMemoryAs("writing", path);
 }
 
 void writeBinSTL(R res, const std::string& path, const SymbolicObj3& obj) try {
@@ -23,16 +21,12 @@ void writeBinSTL(R res, const std::string& path, const SymbolicObj3& obj) try {
   rethrowOutOfMemoryAs("writing", path);
 }
 
-void writeOBJ(R res, const std::string& path, const SymbolicObj3& obj) try {
+void writeOBJ(R res, const std::string& path, const SymbolicObj3& obj) {
   Export::writeOBJ(objNormedMesh, res, path, obj);
-} catch (...) {
-  rethrowOutOfMemoryAs("writing", path);
 }
 
-void writeTHREEJS(R res, const std::string& path, const SymbolicObj3& obj) try {
+void writeTHREEJS(R res, const std::string& path, const SymbolicObj3& obj) {
   Export::writeTHREEJS(symbolicGetMesh, res, path, obj);
-} catch (...) {
-  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace sorvane

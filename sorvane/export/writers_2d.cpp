@@ -8,16 +8,12 @@
 
 namespace sorvane {
 
-void writeSVG(R res, const std::string& path, const SymbolicObj2& obj) try {
+void writeSVG(R res, const std::string& path, const SymbolicObj2& obj) {
   Export::writeSVG(symbolicGetContour, res, path, obj);
-} catch (...) {
-  rethrowOutOfMemoryAs("writing", path);
 }
 
-void writeGCodeKrunelLaser(R res, const std::string& path, const SymbolicObj2& obj) try {
+void writeGCodeKrunelLaser(R res, const std::string& path, const SymbolicObj2& obj) {
   Export::writeGCodeKrunelLaser(symbolicGetContour, res, path, obj);
-} catch (...) {
-  rethrowOutOfMemoryAs("writing", path);
 }
 
 }  // namespace sorvane
