@@ -152,6 +152,20 @@ ImplPtr<P> embedded(const FieldHandle<P>& g) {
 
 enum class Combine { kMin, kMax };
 
+// The running step, the rounded blend and the two-extreme tracker of a min or a max list.
+template <Combine kOp>
+struct Extrema {
+  static R step(R m, R v) {
+    if constexpr (kOp == Combine::kMin) return plainMin(m, v);
+    return plainMax(m, v);
+  }
+  static R blend(R r, R x, R y) {
+    if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
+    return rmaxK(r, x, y);
+  }
+  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+};
+
 // A member list of two or more: running extrema when sharp, else the rounded
 // extrema of the two most extreme values. With kNegRest every member after the
 // first enters negated (a difference).
@@ -170,15 +184,9 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded, kNegRest>> {
     if constexpr (kNegRest) return -v;
     return v;
   }
-  static R step(R m, R v) {
-    if constexpr (kOp == Combine::kMin) return plainMin(m, v);
-    return plainMax(m, v);
-  }
-  R blend(R x, R y) const {
-    if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
-    return rmaxK(r, x, y);
-  }
-  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+  static R step(R m, R v) { return Extrema<kOp>::step(m, v); }
+  R blend(R x, R y) const { return Extrema<kOp>::blend(r, x, y); }
+  using Two = typename Extrema<kOp>::Two;
 
   // Drops the members that cannot decide the value anywhere in b (list_prune.hpp).
   Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override;

@@ -81,24 +81,19 @@ struct ScaleOp {
 
 struct Rotate3Op {
   R sa, ca, sb, cb, sc, cc;
-  R3 point(R3 p) const {
-    R y1 = p.y * ca + p.z * sa;
-    R z1 = p.z * ca - p.y * sa;
-    R x2 = p.x * cb - z1 * sb;
-    R z2 = z1 * cb + p.x * sb;
-    R x3 = x2 * cc + y1 * sc;
-    R y3 = y1 * cc - x2 * sc;
+  // One order of operations for points and boxes, so that a box's bound follows its points.
+  template <class Pt>
+  Pt turn(const Pt& p) const {
+    auto y1 = p.y * ca + p.z * sa;
+    auto z1 = p.z * ca - p.y * sa;
+    auto x2 = p.x * cb - z1 * sb;
+    auto z2 = z1 * cb + p.x * sb;
+    auto x3 = x2 * cc + y1 * sc;
+    auto y3 = y1 * cc - x2 * sc;
     return {x3, y3, z2};
   }
-  Box3 pointBox(const Box3& p) const {
-    Iv y1 = p.y * ca + p.z * sa;
-    Iv z1 = p.z * ca - p.y * sa;
-    Iv x2 = p.x * cb - z1 * sb;
-    Iv z2 = z1 * cb + p.x * sb;
-    Iv x3 = x2 * cc + y1 * sc;
-    Iv y3 = y1 * cc - x2 * sc;
-    return {x3, y3, z2};
-  }
+  R3 point(R3 p) const { return turn(p); }
+  Box3 pointBox(const Box3& p) const { return turn(p); }
   R value(R f, R3) const { return f; }
   Iv valueBound(Iv f, const Box3&) const { return f; }
 };

@@ -87,12 +87,6 @@ inline Iv hull(Iv a, Iv b) {
   if (!a.known || !b.known) return {};
   return {std::min(a.lo, b.lo), std::max(a.hi, b.hi), true};
 }
-// Widened by m on both sides.
-inline Iv widen(Iv a, R m) {
-  if (!a.known) return {};
-  return Iv::of(a.lo - m, a.hi + m);
-}
-
 // Strictly below every value of b: never equal, so no tie of +0 and -0 either.
 inline bool below(Iv a, Iv b) { return a.known && b.known && a.hi < b.lo; }
 
@@ -116,17 +110,6 @@ inline Iv rmaxBound(R r, Iv x, Iv y) {
   R e =
       slack(std::max({std::fabs(x.lo), std::fabs(x.hi), std::fabs(y.lo), std::fabs(y.hi)}) + 2 * r);
   return Iv::of(plain.lo - e, plain.hi + r + e);
-}
-
-// Bound of rminK(r, x, y), between min(x, y) - r and min(x, y).
-inline Iv rminBound(R r, Iv x, Iv y) {
-  if (!x.known || !y.known) return {};
-  Iv plain = ivMin(x, y);
-  if (noBlend(r, x - y)) return plain;
-  if (!std::isfinite(r)) return {};
-  R e =
-      slack(std::max({std::fabs(x.lo), std::fabs(x.hi), std::fabs(y.lo), std::fabs(y.hi)}) + 2 * r);
-  return Iv::of(plain.lo - r - e, plain.hi + e);
 }
 
 // A box of points: one range per coordinate.

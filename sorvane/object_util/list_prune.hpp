@@ -25,15 +25,9 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
     this->depth = d + 1;
   }
 
-  static R step(R m, R v) {
-    if constexpr (kOp == Combine::kMin) return plainMin(m, v);
-    return plainMax(m, v);
-  }
-  R blend(R x, R y) const {
-    if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
-    return rmaxK(r, x, y);
-  }
-  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+  static R step(R m, R v) { return Extrema<kOp>::step(m, v); }
+  R blend(R x, R y) const { return Extrema<kOp>::blend(r, x, y); }
+  using Two = typename Extrema<kOp>::Two;
   R value(std::size_t i, P p) const {
     R v = members[i](p);
     return neg[i] ? -v : v;
