@@ -539,26 +539,11 @@ class Grammar {
     if (!first.ok) return tailFailed(c, std::move(r), continueAfter(c, g, bare(first)), nullptr);
     // The rest as many(modifier) reads them, each applied as it is read:
     // a list of them would outweigh the expression of a long chain.
-    Expr e = first.value.applyTo(r.value);
-    Unit rest;
-    Pos at = first.pos;
-    bool any = false;
-    for (;;) {
-      M m = modifier(c, at);
-      if (m.ok) {
-        if (!m.consumed) throw std::logic_error("many: the item parser accepted empty input");
-        e = m.value.applyTo(e);
-        at = m.pos;
-        any = true;
-        continue;
-      }
-      rest = m.consumed ? failReply<std::monostate>(true, m.err)
-                        : okReply(any, std::monostate{}, at, m.err);
-      break;
-    }
-    const Unit ms = continueAfter(c, g, continueAfter(c, first, rest));
+    Reply<Expr> rest = direct::manyFold(c, modifier, first.pos, first.value.applyTo(r.value),
+                                        [](Expr& e, auto&& m) { e = m.applyTo(e); });
+    const Unit ms = continueAfter(c, g, continueAfter(c, first, bare(rest)));
     if (!ms.ok) return tailFailed(c, std::move(r), ms, nullptr);
-    return levelOk(c, r, ms, std::move(e), nullptr);
+    return levelOk(c, r, ms, std::move(rest.value), nullptr);
   }
 
   // Zero or more A0 expressions separated by `sep`, as sepBy reads them.

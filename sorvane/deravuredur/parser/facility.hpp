@@ -415,24 +415,31 @@ auto fmap(F f, P p) {
   };
 }
 
-// Zero or more p after the values already in `acc`, from `at`, until p fails
-// without consuming; the success carries that last failure's error. p must
-// consume whenever it succeeds.
-template <class P, class T>
-Reply<std::vector<T>> manyFrom(Ctx& c, const P& p, Pos at, std::vector<T> acc) {
+// Zero or more p from `at`, each value folded into `acc` by step(acc, value), until p fails
+// without consuming; the success carries that last failure's error. p must consume whenever
+// it succeeds.
+template <class P, class A, class Step>
+Reply<A> manyFold(Ctx& c, const P& p, Pos at, A acc, const Step& step) {
   bool any = false;
   for (;;) {
     auto r = p(c, at);
     if (r.ok) {
       if (!r.consumed) throw std::logic_error("many: the item parser accepted empty input");
-      acc.push_back(std::move(r.value));
+      step(acc, std::move(r.value));
       at = r.pos;
       any = true;
       continue;
     }
-    if (r.consumed) return failReply<std::vector<T>>(true, r.err);
+    if (r.consumed) return failReply<A>(true, r.err);
     return okReply(any, std::move(acc), at, r.err);
   }
+}
+
+// Zero or more p after the values already in `acc`, as manyFold collects them.
+template <class P, class T>
+Reply<std::vector<T>> manyFrom(Ctx& c, const P& p, Pos at, std::vector<T> acc) {
+  return manyFold(c, p, at, std::move(acc),
+                  [](std::vector<T>& a, T&& v) { a.push_back(std::move(v)); });
 }
 template <class P>
 auto many(P p) {
