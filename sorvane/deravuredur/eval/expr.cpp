@@ -82,7 +82,7 @@ OVal lambdaFrom(std::shared_ptr<const Lambda> lam, std::size_t k, std::vector<OV
       next.push_back(v);
     } else if (p.as<Wild>()) {
     } else if (const ListP* l = p.as<ListP>()) {
-      if (std::optional<PendingFailure> f = pendingOf(v); f && f->kind == PendingKind::Unknown) {
+      if (const PendingFailure* f = pendingOf(v); f && f->kind == PendingKind::Unknown) {
         return v;
       }
       const OList* list = v.as<OList>();
@@ -173,7 +173,7 @@ OVal applyArguments(OVal f, std::vector<OVal> xs) {
   bool argsChecked = false;
   std::size_t next = 0;
   for (;;) {
-    if (std::optional<PendingFailure> p = pendingOf(f); p && p->kind == PendingKind::Unknown) {
+    if (const PendingFailure* p = pendingOf(f); p && p->kind == PendingKind::Unknown) {
       return f;
     }
     if (const OError* err = f.as<OError>()) {

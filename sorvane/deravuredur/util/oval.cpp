@@ -22,7 +22,7 @@ std::optional<Integer> integerOf(R x) {
 namespace oval_detail {
 
 void checkPendingFor(const OVal& v, OKind wanted) {
-  std::optional<PendingFailure> p = pendingOf(v);
+  const PendingFailure* p = pendingOf(v);
   if (!p) return;
   if (p->kind == PendingKind::Unknown) raisePending(*p);
   if (kindOf(v) == wanted) raisePending(*p);
@@ -110,8 +110,8 @@ ErrorScan scanErrors(const OVal& v) {
   while (!stack.empty()) {
     const OVal* x = stack.back();
     stack.pop_back();
-    if (std::optional<PendingFailure> p = pendingOf(*x)) {
-      if (p->kind == PendingKind::Unknown) return {std::nullopt, std::move(p)};
+    if (const PendingFailure* p = pendingOf(*x)) {
+      if (p->kind == PendingKind::Unknown) return {std::nullopt, *p};
       continue;  // a pending number or string is no error
     }
     if (const OError* e = x->as<OError>()) return {e->messages.front(), std::nullopt};

@@ -7,10 +7,7 @@ namespace sorvane {
 
 OVal oPending(std::string message, PendingKind kind) { return OPending{std::move(message), kind}; }
 
-std::optional<PendingFailure> pendingOf(const OVal& v) {
-  if (const OPending* p = v.as<OPending>()) return *p;
-  return std::nullopt;
-}
+const PendingFailure* pendingOf(const OVal& v) { return v.as<OPending>(); }
 
 void raisePending(const PendingFailure& f) { throw Error(f.message); }
 
@@ -37,7 +34,7 @@ std::optional<PendingFailure> firstPending(const OVal& v) {
   while (!stack.empty()) {
     const OVal* x = stack.back();
     stack.pop_back();
-    if (auto p = pendingOf(*x)) return p;
+    if (const PendingFailure* p = pendingOf(*x)) return *p;
     if (const OList* l = x->as<OList>()) {
       for (auto it = l->items.rbegin(); it != l->items.rend(); ++it) stack.push_back(&*it);
     }

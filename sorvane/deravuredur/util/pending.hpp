@@ -23,7 +23,7 @@ using PendingFailure = OPending;
 OVal oPending(std::string message, PendingKind kind = PendingKind::Unknown);
 
 // The failure a value stands for, or nothing for every ordinary value.
-std::optional<PendingFailure> pendingOf(const OVal& v);
+const PendingFailure* pendingOf(const OVal& v);
 inline bool isPending(const OVal& v) { return v.kind() == OKind::Pending; }
 
 // Throws the failure's error.
