@@ -24,6 +24,7 @@
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
 #include "sorvane/parallel.hpp"
+#include "thread_switch.hpp"
 
 namespace {
 
@@ -163,12 +164,7 @@ int peakMode(int which, int n, bool oneThread) {
 
 int main(int argc, char** argv) {
   std::optional<ThreadLimit> limit;
-  if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
-    limit.emplace(static_cast<std::size_t>(std::atoi(argv[2])));
-    argv[2] = argv[0];
-    argc -= 2;
-    argv += 2;
-  }
+  bench::takeThreadSwitch(argc, argv, limit);
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--peak") == 0) {
     return peakMode(std::strcmp(argv[2], "sphere") == 0 ? 0 : 1, std::atoi(argv[3]),
                     argc == 5 && std::strcmp(argv[4], "1") == 0);

@@ -13,6 +13,7 @@
 
 #include "sorvane/export/writers.hpp"
 #include "sorvane/parallel.hpp"
+#include "thread_switch.hpp"
 
 namespace {
 
@@ -56,12 +57,7 @@ BENCHMARK(BM_PanelOBJ)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTim
 
 int main(int argc, char** argv) {
   std::optional<ThreadLimit> limit;
-  if (argc >= 3 && std::strcmp(argv[1], "--threads") == 0) {
-    limit.emplace(static_cast<std::size_t>(std::atoi(argv[2])));
-    argv[2] = argv[0];
-    argc -= 2;
-    argv += 2;
-  }
+  bench::takeThreadSwitch(argc, argv, limit);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

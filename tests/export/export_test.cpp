@@ -122,12 +122,7 @@ TEST(BinaryRoad, FailingMeshLeavesAnEmptyFile) {
 TEST(BinaryRoad, FailedWriteLeavesAnEmptyFile) {
   // 3000 triangles are 150084 bytes, more than either disk takes.
   const TriangleMesh mesh = randomMesh(3000);
-  const struct {
-    testing::FailingDisk disk;
-    const char* reason;
-  } cases[] = {{testing::FailingDisk::kFileSizeLimit, "File too large"},
-               {testing::FailingDisk::kFullTmpfs, "No space left on device"}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kFailingDisks) {
     SCOPED_TRACE(c.reason);
     TempDir dir;
     const testing::FailedWrite w =

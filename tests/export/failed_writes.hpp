@@ -24,6 +24,15 @@ enum class FailingDisk {
   kFullTmpfs,      // a tmpfs of 48 KiB: writes fail with ENOSPC
 };
 
+// Each failing disk with the reason its writes give.
+struct FailingDiskCase {
+  FailingDisk disk;
+  const char* reason;
+};
+inline constexpr FailingDiskCase kFailingDisks[] = {
+    {FailingDisk::kFileSizeLimit, "File too large"},
+    {FailingDisk::kFullTmpfs, "No space left on device"}};
+
 struct FailedWrite {
   bool ran = false;     // false when the child could not set the disk up (no right to mount)
   std::string error;    // the sorvane::Error's message, "" when the write succeeded

@@ -83,12 +83,7 @@ TEST(Png, FailedWriteLeavesAnEmptyFile) {
   for (std::uint8_t& b : noise.data) b = static_cast<std::uint8_t>(rng());
   const std::vector<std::uint8_t> encoded = Export::encodePng(dynamicImage(noise));
   ASSERT_GT(encoded.size(), 49152u);
-  const struct {
-    testing::FailingDisk disk;
-    const char* reason;
-  } cases[] = {{testing::FailingDisk::kFileSizeLimit, "File too large"},
-               {testing::FailingDisk::kFullTmpfs, "No space left on device"}};
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kFailingDisks) {
     SCOPED_TRACE(c.reason);
     TempDir dir;
     const testing::FailedWrite w =
