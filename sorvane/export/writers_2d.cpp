@@ -4,7 +4,6 @@
 #include "sorvane/export/gcode.hpp"
 #include "sorvane/export/svg.hpp"
 #include "sorvane/export/symbolic_obj2.hpp"
-#include "sorvane/out_of_memory.hpp"
 
 namespace sorvane {
 
