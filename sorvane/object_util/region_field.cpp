@@ -50,9 +50,13 @@ template <class P>
 struct RegionField final : Impl<P> {
   static constexpr std::size_t D = kDim<P>;
 
-  R eval(P p) const override { return at(cellOf(p))->eval(p); }
+  R eval(P p) const override { return pruned ? at(cellOf(p))->eval(p) : full->eval(p); }
 
   void evalBatch(const P* ps, R* out, std::size_t n) const override {
+    if (!pruned) {
+      full->evalBatch(ps, out, n);
+      return;
+    }
     forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
       at(c)->evalBatch(ps + k, out + k, e - k);
     });
@@ -242,6 +246,7 @@ struct RegionField final : Impl<P> {
   ImplPtr<P> full;
   std::vector<ImplPtr<P>> cells;  // x fastest
   std::vector<R> fill;            // per cell: 0, or a value of the sign proven up to the reach
+  bool pruned = true;             // false when every cell evaluates the full field
 };
 
 // The box of cells [c0, c1) along every axis, widened far beyond the error of finding a cell.
@@ -270,10 +275,12 @@ R signFill(const Iv& v, R reach) {
 template <class P, class Bounds>
 FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R reach) {
   constexpr std::size_t D = kDim<P>;
-  // Without a list or a polygon, cells would only skip samples of a cheap field.
-  if (!f || !prunableField<P>(f.impl())) return f;
-  if (!(cell > 0) || !std::isfinite(cell)) return f;
+  if (!f || !(cell > 0) || !std::isfinite(cell)) return f;
   if (!(reach > 0) || !std::isfinite(reach)) reach = 0;
+  // Without a list or a polygon nothing is pruned, but cells of proven sign still save their
+  // samples and the work on them.
+  if (!prunableField<P>(f.impl()) && !(reach > 0 && dynamic_cast<const FieldNode<P>*>(f.impl())))
+    return f;
   auto g = std::make_shared<RegionField<P>>();
   // The handle's implementation, shared.
   auto keep = std::make_shared<const FieldHandle<P>>(f);
@@ -352,8 +359,9 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       if (k == D) break;
     }
   });
-  bool any = false;
-  for (const auto& c : g->cells) any = any || c != g->full;
+  g->pruned = false;
+  for (const auto& c : g->cells) g->pruned = g->pruned || c != g->full;
+  bool any = g->pruned;
   for (R v : g->fill) any = any || v != 0;
   if (!any) return f;
   return FieldHandle<P>(std::shared_ptr<const Impl<P>>(std::move(g)));

@@ -11,8 +11,8 @@ namespace sorvane {
 // A field that gives f's value at every point, bit for bit, and inside the box evaluates in
 // each cell (of side about `cell`) only the members and edges that can decide the value there.
 // With a reach above 0 it also finds the cells whose points, and all points within the reach of
-// them, have one sign class (value <= 0 or not); see sampleBatch. Returns f itself when nothing
-// can be pruned, or when f is not a built field.
+// them, have one sign class (value <= 0 or not); see sampleBatch. Returns f itself when no cell
+// prunes or proves anything, or when f is not a built field.
 Field2 regionField2(const Field2& f, const Bounds2& box, R cell, R reach = 0);
 Field3 regionField3(const Field3& f, const Bounds3& box, R cell, R reach = 0);
 

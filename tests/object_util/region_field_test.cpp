@@ -288,7 +288,13 @@ TEST(RegionField, PrunedAndFullMeshesAreTheSame) {
   struct Case {
     SymbolicObj3 obj;
     R res;
-  } cases[] = {{plate, 0.25}, {blob, 0.1}};
+  } cases[] = {
+      {plate, 0.25},
+      {blob, 0.1},
+      // Without a list nothing is pruned, but the proven cells still skip their samples.
+      {make3(Sphere{1}), 0.04},
+      {make3(Rotate3{{0.3, 0.2, 0.1}, make3(Cylinder{2, 0.5, 0.8})}), 0.05},
+  };
   for (const Case& c : cases) {
     Bounds3 box = getBox3(c.obj);
     auto [f, grown] = rebound3(getSorvane3(c.obj), box.first, box.second);
@@ -303,11 +309,8 @@ TEST(RegionField, PrunedAndFullMeshesAreTheSame) {
   }
 }
 
-TEST(RegionField, PrunedAndFullOutlinesAreTheSame) {
-  std::vector<SymbolicObj2> holes;
-  for (int i = 0; i < 5; ++i) holes.push_back(make2(Translate2{{2.0 + 2.5 * i, 2}, ngon(0.8, 12)}));
-  const SymbolicObj2 obj =
-      make2(DifferenceR2{0.2, {make2(RectR{0, {0, 0}, {14, 4}}), make2(UnionR2{0, holes})}});
+// The outline front end outlines with the pruned field, as the full field does.
+void outlinesMatch(const SymbolicObj2& obj) {
   Bounds2 box = getBox2(obj);
   auto [f, grown] = rebound2(getSorvane2(obj), box.first, box.second);
   const Field2 pruned = regionField2(f, grown, 0.4, 0.1);
@@ -330,6 +333,15 @@ TEST(RegionField, PrunedAndFullOutlinesAreTheSame) {
     ASSERT_TRUE(same(a[i], b[i])) << i;
     ASSERT_TRUE(same(a[i], c[i])) << i;
   }
+}
+
+TEST(RegionField, PrunedAndFullOutlinesAreTheSame) {
+  std::vector<SymbolicObj2> holes;
+  for (int i = 0; i < 5; ++i) holes.push_back(make2(Translate2{{2.0 + 2.5 * i, 2}, ngon(0.8, 12)}));
+  const SymbolicObj2 plate =
+      make2(DifferenceR2{0.2, {make2(RectR{0, {0, 0}, {14, 4}}), make2(UnionR2{0, holes})}});
+  for (const SymbolicObj2& obj : {plate, make2(Rotate2{0.4, make2(RectR{0.5, {-3, -1}, {3, 1}})})})
+    outlinesMatch(obj);
 }
 
 // The deepest trees the builders take are pruned on worker threads too.
