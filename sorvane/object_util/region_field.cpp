@@ -240,6 +240,23 @@ struct RegionField final : Impl<P> {
     return true;
   }
 
+  // The points of a grid row that sampleRow evaluates; every point when it would decline.
+  std::size_t unproven(const std::vector<RowCell>& xcells, const std::array<R, D>& yz) const {
+    std::size_t all = xcells.empty() ? 0 : xcells.back().end;
+    std::size_t base = 0;
+    for (std::size_t a = D; a-- > 1;) {
+      R t = (yz[a] - lo[a]) * inv[a];
+      if (!(t >= 0 && t < static_cast<R>(cellsPer[a]))) return all;
+      base = base * cellsPer[a] + static_cast<std::size_t>(t);
+    }
+    base *= cellsPer[0];
+    std::size_t n = 0;
+    for (const RowCell& rc : xcells) {
+      if (rc.cell == kOutside || fill[base + rc.cell] == 0) n += rc.end - rc.begin;
+    }
+    return n;
+  }
+
   static constexpr std::size_t kOutside = ~std::size_t{0};
   std::array<R, D> lo{}, size{}, inv{};
   std::array<std::size_t, D> cellsPer{};
@@ -411,6 +428,12 @@ bool sampleGridRow(const Field3& f, const std::vector<RowCell>& cells, R3* ps, R
                    std::vector<SignRun>& proven) {
   auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
   return g && !cells.empty() && g->sampleRow(cells, ps, {0, y, z}, out, proven);
+}
+
+std::size_t unprovenPoints(const Field3& f, const std::vector<RowCell>& cells, R y, R z) {
+  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
+  if (!g || cells.empty()) return cells.empty() ? 0 : cells.back().end;
+  return g->unproven(cells, {0, y, z});
 }
 
 }  // namespace sorvane

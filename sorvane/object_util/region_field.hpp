@@ -49,4 +49,9 @@ bool sampleGridRow(const Field2& f, const std::vector<RowCell>& cells, R2* ps, R
 bool sampleGridRow(const Field3& f, const std::vector<RowCell>& cells, R3* ps, R y, R z, R* out,
                    std::vector<SignRun>& proven);
 
+// The points of a grid row (split by `cells` as for sampleGridRow) whose sign is not proven, so
+// that sampleGridRow evaluates the field there: a measure of the work the row takes. All of
+// them when f is not a region field or the row misses its cells.
+std::size_t unprovenPoints(const Field3& f, const std::vector<RowCell>& cells, R y, R z);
+
 }  // namespace sorvane

@@ -1,16 +1,17 @@
-// The grid mesher, streamed plane by plane: samples, crossings and faces of each z plane are
-// computed ahead on worker threads, each slab between two planes is finished as soon as both
-// exist, and rows are split across threads inside every plane and slab.
+// The grid mesher, in tiles: the grid's rows are cut into bands and its slabs into runs, and each
+// tile streams through its planes and slabs on one thread, so that tiles run in parallel with
+// nothing shared but the field. The triangles are joined in grid order at the end.
 #include "sorvane/export/render/get_mesh.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -25,7 +26,6 @@
 #include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
-#include "sorvane/export/render/pages.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
 #include "sorvane/export/render/triangle_store.hpp"
 #include "sorvane/object_util/region_field.hpp"
@@ -40,23 +40,42 @@ using namespace detail;
 
 const R kNaN = std::numeric_limits<R>::quiet_NaN();
 
-// Everything of one z plane: samples, inside bits, x and y crossings and the Z faces.
+// Everything of one z plane over the sample rows j0 .. j0 + rows - 1 of a tile: samples, inside
+// bits, x and y crossings and the Z faces.
 struct Plane {
   std::int64_t k = 0;
   R z = 0;
-  std::vector<R> s;              // (ny+1) rows of nx+1
-  std::vector<Word> in;          // inside bits, (ny+1) rows of `words`
-  std::vector<SparseRow<R>> cx;  // rows 0..ny
-  std::vector<SparseRow<R>> cy;  // rows 0..ny-1
-  std::vector<FaceRow> zf;       // rows 0..ny-1
+  std::size_t j0 = 0;
+  std::vector<R> s;              // rows of nx+1
+  std::vector<Word> in;          // inside bits, rows of `words`
+  std::vector<SparseRow<R>> cx;  // every sample row
+  std::vector<SparseRow<R>> cy;  // every row but the last
+  std::vector<FaceRow> zf;       // every row but the last
 };
 
-// Everything of one slab between two planes, reused from slab to slab.
+// Everything of one slab between two planes, over the rows of a tile.
 struct Slab {
-  std::vector<SparseRow<R>> cz;                  // rows 0..ny
-  std::vector<FaceRow> xf;                       // rows 0..ny-1, planes x_i for i = 0..nx
-  std::vector<FaceRow> yf;                       // rows 0..ny (planes y_j), cells i = 0..nx-1
-  std::vector<std::vector<Triangle>> tris, sqs;  // per cube row
+  std::vector<SparseRow<R>> cz;  // every sample row
+  std::vector<FaceRow> xf;       // every cell row, planes x_i for i = 0..nx
+  std::vector<FaceRow> yf;       // every sample row (planes y_j), cells i = 0..nx-1
+};
+
+// What a tile works in: two planes and a slab, reused from tile to tile.
+struct Work {
+  Plane planes[2];
+  Slab slab;
+};
+
+// The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
+// and sqsEnd[q] count those of slabs k0 .. k0 + q.
+struct Tile {
+  std::size_t j0, j1;
+  std::int64_t k0, k1;
+  TriangleBlocks tris, sqs;
+  std::vector<std::size_t> trisEnd, sqsEnd;
+  std::uint64_t at = 0;  // the step being done, in the order of a run on one thread
+  std::uint64_t failedAt = 0;
+  std::exception_ptr error;
 };
 
 // The segments of one cube, lifted into space and oriented around it. The points are left
@@ -72,23 +91,25 @@ struct CubeSegs {
   }
 };
 
-class RowSink final : public TriSquareSink {
+class TileSink final : public TriSquareSink {
  public:
-  RowSink(std::vector<Triangle>& tris, std::vector<Triangle>& sqs) : tris_(tris), sqs_(sqs) {}
+  explicit TileSink(Tile& t) : tile_(t) {}
   void beginTris() override {}
   void tri(const Triangle& t) override {
-    if (nonDegenerateTriangle(t)) tris_.push_back(t);
+    if (nonDegenerateTriangle(t)) tile_.tris.push(t);
   }
   void square(R3 a0, R3 a1, R3 a2, R3 a3) override {
     for (const Triangle& t : loopCornerTriangles(a0, a1, a2, a3)) {
-      if (nonDegenerateTriangle(t)) sqs_.push_back(t);
+      if (nonDegenerateTriangle(t)) tile_.sqs.push(t);
     }
   }
 
  private:
-  std::vector<Triangle>& tris_;
-  std::vector<Triangle>& sqs_;
+  Tile& tile_;
 };
+
+// Thrown to stop a tile whose next step comes after a failure found elsewhere.
+struct Overtaken {};
 
 std::uint64_t nextId() {
   static std::atomic<std::uint64_t> last{0};
@@ -107,173 +128,161 @@ class Mesher {
         words_((nx_ + 1 + 63) / 64),
         xs_(g.x.coords()),
         ys_(g.y.coords()),
-        id_(nextId()) {
+        id_(nextId()),
+        threads_(sequentialExecution() ? 1 : parallelThreads()) {
     // A region field's cells along x are the same for every row; x must increase for them.
     if (std::adjacent_find(xs_.begin(), xs_.end(), [](R a, R b) { return !(a < b); }) == xs_.end())
       rowCells_ = gridRowCells(f_, xs_.data(), xs_.size());
   }
 
   TriangleMesh run() {
-    // Planes are made ahead within their window; each slab is finished as soon as its two
-    // planes are there, several at once, and its triangles are taken in slab order.
-    std::size_t planeBytes = (nx_ + 1) * (ny_ + 1) * sizeof(R);
-    std::size_t slabWindow = std::min<std::size_t>(lookAheadWindow(g_.z.n), 8);
-    std::size_t planeBudget = std::max<std::size_t>(1, (std::size_t{32} << 20) / planeBytes);
-    std::size_t planeWindow =
-        std::min(lookAheadWindow(g_.z.n + 2),
-                 planeBudget > slabWindow + 2 ? planeBudget - slabWindow - 2 : std::size_t{1});
-    // Room for every plane that can be alive at once, so a plane's return never allocates.
-    planePool_.reserve(planeWindow + 2 * slabWindow + 8);
-    {
-      // A finished slab gets its place in the lists here, in slab order; the copying (and the
-      // first touch of the lists' memory) is left to worker threads.
-      OrderedTasks<Slab*> copies(4);
-      auto release = [this](Slab*&& slab) { releaseSlab(slab); };
-      OrderedTasks<Slab*> slabs(slabWindow);
-      auto take = [&](Slab*&& slab) {
-        std::size_t nt = 0, ns = 0;
-        for (std::size_t j = 0; j < ny_; ++j) {
-          nt += slab->tris[j].size();
-          ns += slab->sqs[j].size();
-        }
-        copies.submit(
-            [slab, t = tris_.grow(nt), q = sqs_.grow(ns), ny = ny_]() mutable {
-              for (std::size_t j = 0; j < ny; ++j) {
-                t.put(slab->tris[j]);
-                q.put(slab->sqs[j]);
-              }
-              return slab;
-            },
-            release);
-      };
-      std::shared_ptr<const Plane> prev;
-      bool slabFailed = false;
-      try {
-        parallelStream<std::shared_ptr<const Plane>>(
-            nz_ + 1, planeWindow,
-            [&](std::size_t k) { return makePlane(static_cast<std::int64_t>(k)); },
-            [&](std::size_t k, std::shared_ptr<const Plane>&& cur) {
-              if (k > 0) {
-                try {
-                  slabs.submit(
-                      [this, lo = prev, hi = cur] {
-                        Slab* slab = acquireSlab();
-                        finishSlab(*lo, *hi, *slab);
-                        return slab;
-                      },
-                      take);
-                } catch (...) {
-                  slabFailed = true;
-                  throw;
-                }
-              }
-              prev = std::move(cur);
-            });
-      } catch (...) {
-        // A plane failed: the slabs still pending lie below it and come first in item order,
-        // so an error of theirs is the one to report.
-        prev.reset();
-        if (!slabFailed) slabs.drain(take);
-        throw;
-      }
-      prev.reset();
-      slabs.drain(take);
-      copies.drain(release);
+    cutTiles();
+    // Each worker takes the next tile until none is left, the dearest first, so that the last
+    // ones to finish are short.
+    std::vector<std::size_t> order(tiles_.size());
+    for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
+    if (order.size() > 1) {
+      std::vector<R> cost(tiles_.size());
+      parallelFor(tiles_.size(), [&](std::size_t t) { cost[t] = estimate(*tiles_[t]); });
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
     }
-    planePool_.clear();
-    slabPool_.clear();
-    slabStore_.clear();
-    return finish();
+    std::atomic<std::size_t> next{0};
+    std::size_t workers = std::min(tiles_.size(), threads_);
+    parallelFor(workers, [&](std::size_t) {
+      std::unique_ptr<Work> w = std::make_unique<Work>();
+      for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < order.size();)
+        runTile(*tiles_[order[t]], *w);
+    });
+    // The failure a run on one thread meets first.
+    const Tile* failed = nullptr;
+    for (const auto& t : tiles_) {
+      if (t->error && (!failed || t->failedAt < failed->failedAt)) failed = t.get();
+    }
+    if (failed) std::rethrow_exception(failed->error);
+    // Slab by slab, band by band: the order of a run on one thread.
+    std::vector<TrianglePiece> pieces;
+    for (bool squares : {false, true}) {
+      for (std::size_t r = 0; r < runs_; ++r) {
+        const Tile& first = *tiles_[r * bands_];
+        for (std::int64_t k = first.k0; k < first.k1; ++k) {
+          const std::size_t q = static_cast<std::size_t>(k - first.k0);
+          for (std::size_t b = 0; b < bands_; ++b) {
+            Tile& t = *tiles_[r * bands_ + b];
+            const std::vector<std::size_t>& ends = squares ? t.sqsEnd : t.trisEnd;
+            std::size_t begin = q == 0 ? 0 : ends[q - 1];
+            if (ends[q] > begin) pieces.push_back({squares ? &t.sqs : &t.tris, begin, ends[q]});
+          }
+        }
+      }
+    }
+    return joinPieces(pieces);
   }
 
  private:
-  TriangleMesh finish() {
-    std::size_t nt = tris_.size(), n = nt + sqs_.size();
-    std::vector<std::uint8_t> dropped;
-    markFinPairs(
-        n, [&](std::size_t i) -> const Triangle& { return i < nt ? tris_[i] : sqs_[i - nt]; },
-        dropped);
-    std::size_t kept = n;
-    for (std::uint8_t d : dropped) kept -= d;
-    TriangleMesh mesh;
-    mesh.reserve(kept);
-    adviseHugePages(mesh.data(), kept * sizeof(Triangle));
-    bool parallel = !sequentialExecution() && parallelThreads() > 1;
-    for (TriangleStore* c : {&tris_, &sqs_}) {
-      const std::uint8_t* skip = dropped.data() + (c == &tris_ ? 0 : nt);
-      for (std::size_t b = 0; b < c->blocks(); ++b) {
-        const Triangle* t = c->block(b);
-        const std::uint8_t* sk = skip + b * TriangleStore::kBlock;
-        std::size_t m = c->blockSize(b);
-        if (parallel) {
-          appendKeptParallel(t, sk, m, mesh);
-        } else {
-          appendKept(t, sk, m, mesh);
-        }
-        // Each block goes back once copied, so the list is never held twice.
-        c->release(b);
-      }
-      c->clear();
+  // About six tiles per thread, cut so that the rows and planes done twice, on the edges
+  // between tiles, stay few; one tile on one thread.
+  void cutTiles() {
+    bands_ = runs_ = 1;
+    if (threads_ > 1) {
+      const R want = 6 * static_cast<R>(threads_);
+      const R b = std::round(std::sqrt(want * static_cast<R>(ny_) / static_cast<R>(nz_)));
+      bands_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<R>(b, 1)), 1,
+                                       std::max<std::size_t>(1, ny_ / 4));
+      const R r = std::ceil(want / static_cast<R>(bands_));
+      runs_ = std::clamp<std::size_t>(static_cast<std::size_t>(r), 1,
+                                      std::max<std::size_t>(1, nz_ / 4));
     }
-    return mesh;
+    for (std::size_t r = 0; r < runs_; ++r) {
+      for (std::size_t b = 0; b < bands_; ++b) {
+        auto t = std::make_unique<Tile>();
+        t->j0 = b * ny_ / bands_;
+        t->j1 = (b + 1) * ny_ / bands_;
+        t->k0 = static_cast<std::int64_t>(r * nz_ / runs_);
+        t->k1 = static_cast<std::int64_t>((r + 1) * nz_ / runs_);
+        tiles_.push_back(std::move(t));
+      }
+    }
+  }
+
+  // The work of a tile, roughly: a little for every point, and much more for every point the
+  // field is evaluated at, judged from every fourth row and plane (a region cell's side).
+  R estimate(const Tile& t) const {
+    const R points = static_cast<R>(nx_ + 1);
+    R perRow = points;
+    if (!rowCells_.empty()) {
+      R sum = 0, rows = 0;
+      for (std::int64_t k = t.k0; k <= t.k1; k += 4) {
+        for (std::size_t j = t.j0; j <= t.j1; j += 4) {
+          sum += static_cast<R>(unprovenPoints(f_, rowCells_, y(j), z(k)));
+          rows += 1;
+        }
+      }
+      perRow = sum / rows + 0.1 * points;
+    }
+    return perRow * static_cast<R>(t.j1 - t.j0 + 1) * static_cast<R>(t.k1 - t.k0 + 1);
+  }
+
+  void runTile(Tile& t, Work& w) {
+    try {
+      Plane* lo = &w.planes[0];
+      Plane* hi = &w.planes[1];
+      TileSink sink(t);
+      makePlane(t, t.k0, *lo);
+      for (std::int64_t k = t.k0; k < t.k1; ++k) {
+        makePlane(t, k + 1, *hi);
+        finishSlab(t, *lo, *hi, w.slab, sink);
+        t.trisEnd.push_back(t.tris.size());
+        t.sqsEnd.push_back(t.sqs.size());
+        std::swap(lo, hi);
+      }
+    } catch (const Overtaken&) {
+    } catch (...) {
+      t.error = std::current_exception();
+      t.failedAt = t.at;
+      std::uint64_t first = firstFailure_.load(std::memory_order_relaxed);
+      while (t.at < first && !firstFailure_.compare_exchange_weak(first, t.at)) {
+      }
+    }
+  }
+
+  // Marks the step `pass` of row j of a plane (item 2k) or a slab (item 2k + 3, after plane
+  // k + 1), so steps are ordered as one thread does them; stops a tile that has passed a
+  // failure found elsewhere, as everything it would still find comes later.
+  void step(Tile& t, std::uint64_t item, std::uint64_t pass, std::size_t j) {
+    t.at = (item * 2 + pass) * (ny_ + 1) + j;
+    if (t.at > firstFailure_.load(std::memory_order_relaxed)) throw Overtaken{};
   }
 
   R x(std::size_t i) const { return xs_[i]; }
   R y(std::size_t j) const { return ys_[j]; }
   R z(std::int64_t k) const { return g_.z.coord(k); }
-  const Word* bits(const Plane& p, std::size_t j) const { return &p.in[j * words_]; }
-  const R* samples(const Plane& p, std::size_t j) const { return &p.s[j * (nx_ + 1)]; }
+  const Word* bits(const Plane& p, std::size_t j) const { return &p.in[(j - p.j0) * words_]; }
+  const R* samples(const Plane& p, std::size_t j) const { return &p.s[(j - p.j0) * (nx_ + 1)]; }
   R sample(const Plane& p, std::size_t j, std::size_t i) const { return samples(p, j)[i]; }
 
-  // Planes and slabs go back to their pools when done, so their buffers are reused.
-  std::shared_ptr<Plane> newPlane() {
-    std::unique_ptr<Plane> p;
-    {
-      std::lock_guard<std::mutex> lock(poolMutex_);
-      if (!planePool_.empty()) {
-        p = std::move(planePool_.back());
-        planePool_.pop_back();
-      }
-    }
-    if (!p) p = std::make_unique<Plane>();
-    return std::shared_ptr<Plane>(p.release(), [this](Plane* q) {
-      std::lock_guard<std::mutex> lock(poolMutex_);
-      planePool_.emplace_back(q);
-    });
-  }
-  Slab* acquireSlab() {
-    std::lock_guard<std::mutex> lock(poolMutex_);
-    if (slabPool_.empty()) {
-      slabStore_.push_back(std::make_unique<Slab>());
-      return slabStore_.back().get();
-    }
-    Slab* s = slabPool_.back();
-    slabPool_.pop_back();
-    return s;
-  }
-  void releaseSlab(Slab* s) {
-    std::lock_guard<std::mutex> lock(poolMutex_);
-    slabPool_.push_back(s);
-  }
-
-  std::shared_ptr<const Plane> makePlane(std::int64_t k) {
-    std::shared_ptr<Plane> p = newPlane();
-    Plane& pl = *p;
+  void makePlane(Tile& t, std::int64_t k, Plane& pl) {
+    const std::size_t rows = t.j1 - t.j0 + 1;
     pl.k = k;
     pl.z = z(k);
-    pl.s.resize((nx_ + 1) * (ny_ + 1));
-    pl.in.resize((ny_ + 1) * words_);
-    pl.cx.resize(ny_ + 1);
-    pl.cy.resize(ny_);
-    pl.zf.resize(ny_);
+    pl.j0 = t.j0;
+    pl.s.resize(rows * (nx_ + 1));
+    pl.in.resize(rows * words_);
+    pl.cx.resize(rows);
+    pl.cy.resize(rows - 1);
+    pl.zf.resize(rows - 1);
+    const std::uint64_t item = 2 * static_cast<std::uint64_t>(k);
     // Samples, inside bits and x crossings, row by row.
-    parallelFor(ny_ + 1, [&](std::size_t j) { sampleRow(pl, j); });
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      step(t, item, 0, j);
+      sampleRow(pl, j);
+    }
     // y crossings between rows, then the Z faces, which need both.
-    parallelFor(ny_, [&](std::size_t j) {
+    for (std::size_t j = t.j0; j < t.j1; ++j) {
+      step(t, item, 1, j);
       yCrossRow(pl, j);
       zFaceRow(pl, j);
-    });
-    return p;
+    }
   }
 
   // The field at the points (x_i, y_j, z_k) of sample row j of plane k, into row, and its
@@ -355,12 +364,12 @@ class Mesher {
   // Samples, inside bits and x crossings of sample row j.
   void sampleRow(Plane& pl, std::size_t j) {
     R yj = y(j), zk = pl.z;
-    R* row = &pl.s[j * (nx_ + 1)];
-    Word* b = &pl.in[j * words_];
+    R* row = &pl.s[(j - pl.j0) * (nx_ + 1)];
+    Word* b = &pl.in[(j - pl.j0) * words_];
     sampleRowValues(yj, zk, row, b);
-    pl.cx[j].build(words_,
-                   [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
-    pl.cx[j].fill([&](std::size_t i, R& out) {
+    SparseRow<R>& cx = pl.cx[j - pl.j0];
+    cx.build(words_, [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
+    cx.fill([&](std::size_t i, R& out) {
       out = interpolate({x(i), row[i]}, {x(i + 1), row[i + 1]}, [&](R t) {
         return f_(R3{t, yj, zk});
       });
@@ -386,60 +395,65 @@ class Mesher {
   void yCrossRow(Plane& pl, std::size_t j) {
     R zk = pl.z;
     auto at = [&](std::size_t i, R t) { return R3{x(i), t, zk}; };
-    crossRow(pl.cy[j], bits(pl, j), samples(pl, j), y(j), bits(pl, j + 1), samples(pl, j + 1),
-             y(j + 1), at);
+    crossRow(pl.cy[j - pl.j0], bits(pl, j), samples(pl, j), y(j), bits(pl, j + 1),
+             samples(pl, j + 1), y(j + 1), at);
   }
 
   void zFaceRow(Plane& pl, std::size_t j) {
     const Word* a = bits(pl, j);
     const Word* b = bits(pl, j + 1);
-    pl.zf[j].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
+    const std::size_t r = j - pl.j0;
+    pl.zf[r].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
     R zk = pl.z, yj = y(j), yj1 = y(j + 1);
     auto g = [&](R2 p) { return f_(R3{p.x, p.y, zk}); };
-    pl.zf[j].fillFaces([&](std::size_t i, FaceSegs& out) {
+    pl.zf[r].fillFaces([&](std::size_t i, FaceSegs& out) {
       CornerValues c{sample(pl, j, i), sample(pl, j, i + 1), sample(pl, j + 1, i),
                      sample(pl, j + 1, i + 1)};
-      SideCrossings sides{pl.cy[j].valueOr(i, kNaN), pl.cy[j].valueOr(i + 1, kNaN),
-                          pl.cx[j].valueOr(i, kNaN), pl.cx[j + 1].valueOr(i, kNaN)};
+      SideCrossings sides{pl.cy[r].valueOr(i, kNaN), pl.cy[r].valueOr(i + 1, kNaN),
+                          pl.cx[r].valueOr(i, kNaN), pl.cx[r + 1].valueOr(i, kNaN)};
       getSegsInto(R2{x(i), yj}, R2{x(i + 1), yj1}, g, c, sides, out);
     });
   }
 
-  void finishSlab(const Plane& lo, const Plane& hi, Slab& sl) {
-    sl.cz.resize(ny_ + 1);
-    sl.yf.resize(ny_ + 1);
-    sl.xf.resize(ny_);
-    sl.tris.resize(ny_);
-    sl.sqs.resize(ny_);
+  void finishSlab(Tile& t, const Plane& lo, const Plane& hi, Slab& sl, TileSink& sink) {
+    const std::size_t rows = t.j1 - t.j0 + 1;
+    sl.cz.resize(rows);
+    sl.yf.resize(rows);
+    sl.xf.resize(rows - 1);
+    const std::uint64_t item = 2 * static_cast<std::uint64_t>(lo.k) + 3;
     // z crossings of row j, then the Y faces on the plane y_j, which need only them.
-    parallelFor(ny_ + 1, [&](std::size_t j) {
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      step(t, item, 0, j);
       zCrossRow(lo, hi, sl, j);
       yFaceRow(lo, hi, sl, j);
-    });
+    }
     // X faces of the cells in row j, then the cubes of row j.
-    parallelFor(ny_, [&](std::size_t j) {
+    for (std::size_t j = t.j0; j < t.j1; ++j) {
+      step(t, item, 1, j);
       xFaceRow(lo, hi, sl, j);
-      cubeRow(lo, hi, sl, j);
-    });
+      cubeRow(lo, hi, sl, j, sink);
+    }
   }
 
   void zCrossRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
     R yj = y(j);
     auto at = [&](std::size_t i, R t) { return R3{x(i), yj, t}; };
-    crossRow(sl.cz[j], bits(lo, j), samples(lo, j), lo.z, bits(hi, j), samples(hi, j), hi.z, at);
+    crossRow(sl.cz[j - lo.j0], bits(lo, j), samples(lo, j), lo.z, bits(hi, j), samples(hi, j), hi.z,
+             at);
   }
 
   void yFaceRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
     const Word* a = bits(lo, j);
     const Word* b = bits(hi, j);
-    sl.yf[j].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
+    const std::size_t r = j - lo.j0;
+    sl.yf[r].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
     R yj = y(j), zk = lo.z, zk1 = hi.z;
     auto g = [&](R2 p) { return f_(R3{p.x, yj, p.y}); };
-    sl.yf[j].fillFaces([&](std::size_t i, FaceSegs& out) {
+    sl.yf[r].fillFaces([&](std::size_t i, FaceSegs& out) {
       CornerValues c{sample(lo, j, i), sample(lo, j, i + 1), sample(hi, j, i),
                      sample(hi, j, i + 1)};
-      SideCrossings sides{sl.cz[j].valueOr(i, kNaN), sl.cz[j].valueOr(i + 1, kNaN),
-                          lo.cx[j].valueOr(i, kNaN), hi.cx[j].valueOr(i, kNaN)};
+      SideCrossings sides{sl.cz[r].valueOr(i, kNaN), sl.cz[r].valueOr(i + 1, kNaN),
+                          lo.cx[r].valueOr(i, kNaN), hi.cx[r].valueOr(i, kNaN)};
       getSegsInto(R2{x(i), zk}, R2{x(i + 1), zk1}, g, c, sides, out);
     });
   }
@@ -449,25 +463,22 @@ class Mesher {
     const Word* b = bits(lo, j + 1);
     const Word* c = bits(hi, j);
     const Word* d = bits(hi, j + 1);
-    sl.xf[j].build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
+    const std::size_t r = j - lo.j0;
+    sl.xf[r].build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
     R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
-    sl.xf[j].fillFaces([&](std::size_t i, FaceSegs& out) {
+    sl.xf[r].fillFaces([&](std::size_t i, FaceSegs& out) {
       R xi = x(i);
       auto g = [&](R2 p) { return f_(R3{xi, p.x, p.y}); };
       CornerValues cv{sample(lo, j, i), sample(lo, j + 1, i), sample(hi, j, i),
                       sample(hi, j + 1, i)};
-      SideCrossings sides{sl.cz[j].valueOr(i, kNaN), sl.cz[j + 1].valueOr(i, kNaN),
-                          lo.cy[j].valueOr(i, kNaN), hi.cy[j].valueOr(i, kNaN)};
+      SideCrossings sides{sl.cz[r].valueOr(i, kNaN), sl.cz[r + 1].valueOr(i, kNaN),
+                          lo.cy[r].valueOr(i, kNaN), hi.cy[r].valueOr(i, kNaN)};
       getSegsInto(R2{yj, zk}, R2{yj1, zk1}, g, cv, sides, out);
     });
   }
 
-  void cubeRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
-    std::vector<Triangle>& tris = sl.tris[j];
-    std::vector<Triangle>& sqs = sl.sqs[j];
-    tris.clear();
-    sqs.clear();
-    RowSink sink(tris, sqs);
+  void cubeRow(const Plane& lo, const Plane& hi, const Slab& sl, std::size_t j, TileSink& sink) {
+    const std::size_t r = j - lo.j0;
     const Word* a = bits(lo, j);
     const Word* b = bits(lo, j + 1);
     const Word* c = bits(hi, j);
@@ -485,12 +496,12 @@ class Mesher {
         std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
         cs.n = 0;
         R xi = x(i), xi1 = x(i + 1);
-        add(cs, sl.xf[j], i, false, [&](R2 p) { return R3{xi, p.x, p.y}; });
-        add(cs, sl.xf[j], i + 1, true, [&](R2 p) { return R3{xi1, p.x, p.y}; });
-        add(cs, sl.yf[j], i, true, [&](R2 p) { return R3{p.x, yj, p.y}; });
-        add(cs, sl.yf[j + 1], i, false, [&](R2 p) { return R3{p.x, yj1, p.y}; });
-        add(cs, lo.zf[j], i, false, [&](R2 p) { return R3{p.x, p.y, zk}; });
-        add(cs, hi.zf[j], i, true, [&](R2 p) { return R3{p.x, p.y, zk1}; });
+        add(cs, sl.xf[r], i, false, [&](R2 p) { return R3{xi, p.x, p.y}; });
+        add(cs, sl.xf[r], i + 1, true, [&](R2 p) { return R3{xi1, p.x, p.y}; });
+        add(cs, sl.yf[r], i, true, [&](R2 p) { return R3{p.x, yj, p.y}; });
+        add(cs, sl.yf[r + 1], i, false, [&](R2 p) { return R3{p.x, yj1, p.y}; });
+        add(cs, lo.zf[r], i, false, [&](R2 p) { return R3{p.x, p.y, zk}; });
+        add(cs, hi.zf[r], i, true, [&](R2 p) { return R3{p.x, p.y, zk1}; });
         if (cs.n > 0) cube(cs, sides, sink);
       }
     }
@@ -511,7 +522,7 @@ class Mesher {
     }
   }
 
-  void cube(const CubeSegs& cs, std::span<const R3>* sides, RowSink& sink) const {
+  void cube(const CubeSegs& cs, std::span<const R3>* sides, TileSink& sink) const {
     using Idx = std::uint8_t;
     Idx rem[CubeSegs::kMax], scratch[CubeSegs::kMax], order[CubeSegs::kMax], ends[CubeSegs::kMax];
     auto seg = [&](std::size_t i) {
@@ -535,11 +546,10 @@ class Mesher {
   std::vector<R> xs_, ys_;
   std::uint64_t id_;               // never 0, never reused
   std::vector<RowCell> rowCells_;  // of a region field, or empty
-  std::mutex poolMutex_;
-  std::vector<std::unique_ptr<Plane>> planePool_;
-  std::vector<std::unique_ptr<Slab>> slabStore_;  // every slab made, in use or pooled
-  std::vector<Slab*> slabPool_;
-  TriangleStore tris_, sqs_;
+  std::size_t threads_;
+  std::size_t bands_ = 1, runs_ = 1;
+  std::vector<std::unique_ptr<Tile>> tiles_;  // run by run, band by band
+  std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};
 };
 
 }  // namespace

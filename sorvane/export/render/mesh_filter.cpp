@@ -97,11 +97,25 @@ bool nonDegenerateTriangle(const Triangle& t) {
 #endif
 }
 
-void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
+void markFinPairs(std::span<const std::span<const Triangle>> pieces,
                   std::vector<std::uint8_t>& dropped) {
+  // starts[s] is the index of the first triangle of piece s.
+  std::vector<std::size_t> starts(pieces.size() + 1, 0);
+  for (std::size_t s = 0; s < pieces.size(); ++s) starts[s + 1] = starts[s] + pieces[s].size();
+  const std::size_t n = starts.back();
   dropped.assign(n, 0);
   if (n < 2) return;
   if (n >= std::numeric_limits<std::uint32_t>::max() / 2) throw Error("getMesh: mesh too large");
+  // The piece holding triangle i.
+  auto pieceOf = [&](std::size_t i) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
+                                    starts.begin()) -
+           1;
+  };
+  auto get = [&](std::size_t i) -> const Triangle& {
+    std::size_t s = pieceOf(i);
+    return pieces[s][i - starts[s]];
+  };
   const std::size_t kBlock = 4096;
   std::size_t blocks = (n + kBlock - 1) / kBlock;
   auto blockEnd = [&](std::size_t b) { return b * kBlock + kBlock < n ? b * kBlock + kBlock : n; };
@@ -109,7 +123,12 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
   // first touched on all threads rather than cleared on this one.
   std::unique_ptr<std::uint64_t[]> hashes(new std::uint64_t[n]);
   parallelFor(blocks, [&](std::size_t b) {
-    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) hashes[i] = triHash(get(i));
+    std::size_t s = pieceOf(b * kBlock);
+    for (std::size_t i = b * kBlock, e = blockEnd(b); i < e; ++s) {
+      const std::span<const Triangle> p = pieces[s];
+      for (std::size_t q = i - starts[s]; q < p.size() && i < e; ++q, ++i)
+        hashes[i] = triHash(p[q]);
+    }
   });
   // A triangle and its opposite share a hash, so they fall in one part; each part is paired
   // on its own, in index order, exactly as one pass over all triangles would pair them.
@@ -181,8 +200,8 @@ void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t
 
 void removeFinPairs(TriangleMesh& mesh) {
   std::vector<std::uint8_t> dropped;
-  markFinPairs(
-      mesh.size(), [&](std::size_t i) -> const Triangle& { return mesh[i]; }, dropped);
+  const std::span<const Triangle> all(mesh);
+  markFinPairs(std::span<const std::span<const Triangle>>(&all, 1), dropped);
   std::size_t k = 0;
   for (std::size_t i = 0; i < mesh.size(); ++i) {
     if (!dropped[i]) mesh[k++] = mesh[i];

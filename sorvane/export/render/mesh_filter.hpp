@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <vector>
 
 #include "sorvane/definitions.hpp"
@@ -18,9 +18,9 @@ bool nonDegenerateTriangle(const Triangle& t);
 // triangle with the earliest unpaired opposite before it. The others keep their order.
 void removeFinPairs(TriangleMesh& mesh);
 
-// The fin pairs among n triangles reached by index through get(i): dropped[i] becomes 1 for
-// both triangles of every pair, as removeFinPairs pairs them. Works in parallel.
-void markFinPairs(std::size_t n, const std::function<const Triangle&(std::size_t)>& get,
+// The fin pairs among the triangles of the pieces, taken in order as one list: dropped[i]
+// becomes 1 for both triangles of every pair, as removeFinPairs pairs them. Works in parallel.
+void markFinPairs(std::span<const std::span<const Triangle>> pieces,
                   std::vector<std::uint8_t>& dropped);
 
 }  // namespace sorvane

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "export/mesh_check.hpp"
 #include "sorvane/parallel.hpp"
@@ -193,6 +195,40 @@ TEST(GetMesh, EarlierSlabErrorComesBeforeALaterPlaneError) {
       EXPECT_STREQ(e.what(), "unclosed loop in paths given") << seq;
     } catch (const std::runtime_error& e) {
       ADD_FAILURE() << e.what() << " " << seq;
+    }
+  }
+}
+
+TEST(GetMesh, FailuresOfAnyTileComeInTheOrderOfOneThread) {
+  // Errors in different rows and planes: the mesher's order is plane by plane and, within a
+  // plane or slab, row by row, however the grid is cut up among threads.
+  struct Case {
+    const char* name;
+    R3 lo, hi;  // where the field fails with the case's name
+  };
+  const Case cases[] = {
+      {"high row", {-1, 0.6, 0.31}, {1, 1, 0.33}},     // the plane at z = 0.32, a late row
+      {"low row", {-1, -0.6, 0.31}, {1, -0.5, 0.33}},  // the same plane, an early row
+      {"late plane", {-1, -1, 0.61}, {1, -0.9, 0.63}},
+  };
+  Field3 f([&](R3 p) {
+    for (const Case& c : cases) {
+      if (p.x >= c.lo.x && p.x <= c.hi.x && p.y >= c.lo.y && p.y <= c.hi.y && p.z >= c.lo.z &&
+          p.z <= c.hi.z)
+        throw std::runtime_error(c.name);
+    }
+    return sphereAt(p, {0, 0, 0}, 0.8);
+  });
+  for (std::size_t threads : {0, 1, 2, 3, 7}) {
+    std::optional<ThreadLimit> limit;
+    std::optional<SequentialScope> seq;
+    if (threads == 1) seq.emplace();
+    if (threads > 1) limit.emplace(threads);
+    try {
+      getMesh({-1, -1, -1}, {1, 1, 1}, 0.02, f);
+      ADD_FAILURE() << "no error on " << threads;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "low row") << threads;
     }
   }
 }
