@@ -69,8 +69,9 @@ struct Work {
 // The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
 // and sqsEnd[q] count those of slabs k0 .. k0 + q.
 struct Tile {
-  std::size_t j0, j1;
-  std::int64_t k0, k1;
+  explicit Tile(std::size_t blockBytes) : tris(blockBytes), sqs(blockBytes) {}
+  std::size_t j0 = 0, j1 = 0;
+  std::int64_t k0 = 0, k1 = 0;
   TriangleBlocks tris, sqs;
   std::vector<std::size_t> trisEnd, sqsEnd;
   std::uint64_t at = 0;  // the step being done, in the order of a run on one thread
@@ -193,9 +194,13 @@ class Mesher {
       runs_ = std::clamp<std::size_t>(static_cast<std::size_t>(r), 1,
                                       std::max<std::size_t>(1, nz_ / 4));
     }
+    // A lone tile keeps the whole mesh: its blocks grow to whole huge pages. Many tiles keep
+    // small blocks, so that the room each leaves unused stays small.
+    const std::size_t blockBytes =
+        bands_ * runs_ == 1 ? std::size_t{4} << 20 : std::size_t{256} << 10;
     for (std::size_t r = 0; r < runs_; ++r) {
       for (std::size_t b = 0; b < bands_; ++b) {
-        auto t = std::make_unique<Tile>();
+        auto t = std::make_unique<Tile>(blockBytes);
         t->j0 = b * ny_ / bands_;
         t->j1 = (b + 1) * ny_ / bands_;
         t->k0 = static_cast<std::int64_t>(r * nz_ / runs_);

@@ -17,15 +17,21 @@
 namespace sorvane::detail {
 
 // Triangles appended in order into blocks of raw storage, which is first touched when written.
+// The blocks double in size up to a largest one; those of 2 MB and more lie in huge pages.
 class TriangleBlocks {
  public:
-  static constexpr std::size_t kBits = 12;
-  static constexpr std::size_t kBlock = std::size_t{1} << kBits;
+  static constexpr std::size_t kFirstBytes = std::size_t{64} << 10;
+  explicit TriangleBlocks(std::size_t largestBytes = std::size_t{256} << 10)
+      : largest_(std::max(largestBytes, kFirstBytes)) {}
+  TriangleBlocks(const TriangleBlocks&) = delete;
+  TriangleBlocks& operator=(const TriangleBlocks&) = delete;
+  ~TriangleBlocks() {
+    for (Block& b : blocks_) free(b);
+  }
 
   void push(const Triangle& t) {
-    if (size_ == blocks_.size() * kBlock)
-      blocks_.emplace_back(static_cast<Triangle*>(::operator new(kBlock * sizeof(Triangle))));
-    std::memcpy(blocks_[size_ >> kBits].get() + (size_ & (kBlock - 1)), &t, sizeof t);
+    if (at_ == end_) grow();
+    std::memcpy(static_cast<void*>(at_++), &t, sizeof t);
     ++size_;
   }
   std::size_t size() const { return size_; }
@@ -34,23 +40,42 @@ class TriangleBlocks {
   // index after the span's last triangle.
   template <class Fn>
   void forSpans(std::size_t b, std::size_t e, Fn fn) const {
+    std::size_t k = blockOf(b);
     while (b < e) {
-      std::size_t off = b & (kBlock - 1), m = std::min(kBlock - off, e - b);
-      fn(std::span<const Triangle>(blocks_[b >> kBits].get() + off, m), b + m);
+      const Block& blk = blocks_[k++];
+      std::size_t off = b - blk.start, m = std::min(blk.cap - off, e - b);
+      fn(std::span<const Triangle>(blk.p + off, m), b + m);
       b += m;
     }
   }
   // Frees the blocks that lie wholly below triangle n: they have been copied.
   void releaseBelow(std::size_t n) {
-    for (; released_ < blocks_.size() && (released_ + 1) * kBlock <= n; ++released_)
-      blocks_[released_].reset();
+    for (; released_ < blocks_.size(); ++released_) {
+      Block& b = blocks_[released_];
+      if (b.start + b.cap > n) break;
+      free(b);
+    }
   }
 
  private:
-  struct Free {
-    void operator()(Triangle* p) const { ::operator delete(p); }
+  struct Block {
+    Triangle* p;
+    std::size_t start, cap, bytes;
   };
-  std::vector<std::unique_ptr<Triangle, Free>> blocks_;
+  void grow();
+  static void free(Block& b);
+  std::size_t blockOf(std::size_t i) const {
+    std::size_t lo = 0, hi = blocks_.size();
+    while (hi - lo > 1) {
+      std::size_t mid = (lo + hi) / 2;
+      (blocks_[mid].start <= i ? lo : hi) = mid;
+    }
+    return lo;
+  }
+  std::size_t largest_;
+  std::vector<Block> blocks_;
+  Triangle* at_ = nullptr;
+  Triangle* end_ = nullptr;
   std::size_t size_ = 0;
   std::size_t released_ = 0;  // blocks below this one are freed
 };
