@@ -430,6 +430,11 @@ bool sampleGridRow(const Field3& f, const std::vector<RowCell>& cells, R3* ps, R
   return g && !cells.empty() && g->sampleRow(cells, ps, {0, y, z}, out, proven);
 }
 
+Field3 pointField(const Field3& f) {
+  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
+  return g && !g->pruned ? Field3(g->full) : f;
+}
+
 std::size_t unprovenPoints(const Field3& f, const std::vector<RowCell>& cells, R y, R z) {
   auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
   if (!g || cells.empty()) return cells.empty() ? 0 : cells.back().end;

@@ -16,6 +16,10 @@ namespace sorvane {
 Field2 regionField2(const Field2& f, const Bounds2& box, R cell, R reach = 0);
 Field3 regionField3(const Field3& f, const Bounds3& box, R cell, R reach = 0);
 
+// The field to evaluate single points of f with: the full field when f is a region field whose
+// cells all keep it, which spares finding the cell; otherwise f.
+Field3 pointField(const Field3& f);
+
 // The grid samplers' row call: out[i] is f's value at ps[i], except in the cells of a region
 // field whose sign is proven up to its reach, where it is a value of that sign. A grid sampler
 // whose step is at most the reach, and that reads a sample's value only where a neighbouring

@@ -123,6 +123,7 @@ class Mesher {
       : g_(g),
         res_(res),
         f_(f),
+        pf_(pointField(f)),
         nx_(static_cast<std::size_t>(g.x.n)),
         ny_(static_cast<std::size_t>(g.y.n)),
         nz_(static_cast<std::size_t>(g.z.n)),
@@ -376,7 +377,7 @@ class Mesher {
     cx.build(words_, [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
     cx.fill([&](std::size_t i, R& out) {
       out = interpolate({x(i), row[i]}, {x(i + 1), row[i + 1]}, [&](R t) {
-        return f_(R3{t, yj, zk});
+        return pf_(R3{t, yj, zk});
       });
     });
   }
@@ -388,7 +389,7 @@ class Mesher {
                 R tb, At at) const {
     out.build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
     out.fill([&](std::size_t i, R& v) {
-      v = interpolate({ta, sa[i]}, {tb, sb[i]}, [&](R t) { return f_(at(i, t)); });
+      v = interpolate({ta, sa[i]}, {tb, sb[i]}, [&](R t) { return pf_(at(i, t)); });
     });
   }
 
@@ -410,7 +411,7 @@ class Mesher {
     const std::size_t r = j - pl.j0;
     pl.zf[r].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
     R zk = pl.z, yj = y(j), yj1 = y(j + 1);
-    auto g = [&](R2 p) { return f_(R3{p.x, p.y, zk}); };
+    auto g = [&](R2 p) { return pf_(R3{p.x, p.y, zk}); };
     pl.zf[r].fillFaces([&](std::size_t i, FaceSegs& out) {
       CornerValues c{sample(pl, j, i), sample(pl, j, i + 1), sample(pl, j + 1, i),
                      sample(pl, j + 1, i + 1)};
@@ -453,7 +454,7 @@ class Mesher {
     const std::size_t r = j - lo.j0;
     sl.yf[r].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
     R yj = y(j), zk = lo.z, zk1 = hi.z;
-    auto g = [&](R2 p) { return f_(R3{p.x, yj, p.y}); };
+    auto g = [&](R2 p) { return pf_(R3{p.x, yj, p.y}); };
     sl.yf[r].fillFaces([&](std::size_t i, FaceSegs& out) {
       CornerValues c{sample(lo, j, i), sample(lo, j, i + 1), sample(hi, j, i),
                      sample(hi, j, i + 1)};
@@ -473,7 +474,7 @@ class Mesher {
     R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
     sl.xf[r].fillFaces([&](std::size_t i, FaceSegs& out) {
       R xi = x(i);
-      auto g = [&](R2 p) { return f_(R3{xi, p.x, p.y}); };
+      auto g = [&](R2 p) { return pf_(R3{xi, p.x, p.y}); };
       CornerValues cv{sample(lo, j, i), sample(lo, j + 1, i), sample(hi, j, i),
                       sample(hi, j + 1, i)};
       SideCrossings sides{sl.cz[r].valueOr(i, kNaN), sl.cz[r + 1].valueOr(i, kNaN),
@@ -540,13 +541,14 @@ class Mesher {
     for (std::size_t l = 0; l < loops; ++l) {
       std::size_t ns = 0;
       for (; k < ends[l]; ++k) sides[ns++] = seg(order[k]);
-      tesselateLoopInto(res_, f_, LoopView(sides, ns), sink);
+      tesselateLoopInto(res_, pf_, LoopView(sides, ns), sink);
     }
   }
 
   const Grid3& g_;
   R res_;
   const Field3& f_;
+  const Field3 pf_;  // f for single points
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
   std::uint64_t id_;               // never 0, never reused
