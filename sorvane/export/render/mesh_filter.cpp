@@ -119,24 +119,22 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
   const std::size_t kBlock = 4096;
   std::size_t blocks = (n + kBlock - 1) / kBlock;
   auto blockEnd = [&](std::size_t b) { return b * kBlock + kBlock < n ? b * kBlock + kBlock : n; };
-  // Left unset here: the parallel passes below write every entry first, so the pages are
-  // first touched on all threads rather than cleared on this one.
-  std::unique_ptr<std::uint64_t[]> hashes(new std::uint64_t[n]);
-  parallelFor(blocks, [&](std::size_t b) {
+  // Calls fn(i, triangle i) for the triangles of block b, in order.
+  auto forBlock = [&](std::size_t b, auto fn) {
     std::size_t s = pieceOf(b * kBlock);
     for (std::size_t i = b * kBlock, e = blockEnd(b); i < e; ++s) {
       const std::span<const Triangle> p = pieces[s];
-      for (std::size_t q = i - starts[s]; q < p.size() && i < e; ++q, ++i)
-        hashes[i] = triHash(p[q]);
+      for (std::size_t q = i - starts[s]; q < p.size() && i < e; ++q, ++i) fn(i, p[q]);
     }
-  });
+  };
   // A triangle and its opposite share a hash, so they fall in one part; each part is paired
-  // on its own, in index order, exactly as one pass over all triangles would pair them.
+  // on its own, in index order, exactly as one pass over all triangles would pair them. The
+  // hashes are computed twice rather than kept: that costs less than filling fresh pages.
   std::size_t parts = std::bit_ceil(std::max<std::size_t>(1, std::min<std::size_t>(256, blocks)));
   auto partOf = [&](std::uint64_t h) { return static_cast<std::size_t>(h >> 56) & (parts - 1); };
   std::vector<std::uint32_t> counts(blocks * parts, 0);
   parallelFor(blocks, [&](std::size_t b) {
-    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) ++counts[b * parts + partOf(hashes[i])];
+    forBlock(b, [&](std::size_t, const Triangle& t) { ++counts[b * parts + partOf(triHash(t))]; });
   });
   std::vector<std::uint32_t> partStart(parts + 1, 0);
   std::uint32_t run = 0;
@@ -152,19 +150,20 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
   // Each entry carries the low half of its hash, so a part is paired reading its entries in a
   // row rather than the hashes of scattered triangles. The low half picks the same slots as the
   // whole hash (a table has at most 2^32 slots); it lets a few more candidates through to the
-  // corner comparison, which alone decides, so the pairs are the same.
+  // corner comparison, which alone decides, so the pairs are the same. Left unset here: the
+  // parallel pass writes every entry, so the pages are first touched on all threads.
   struct Keyed {
     std::uint32_t hash;
     std::uint32_t index;
   };
   std::unique_ptr<Keyed[]> order(new Keyed[n]);
   parallelFor(blocks, [&](std::size_t b) {
-    for (std::size_t i = b * kBlock; i < blockEnd(b); ++i) {
-      order[counts[b * parts + partOf(hashes[i])]++] =
-          Keyed{static_cast<std::uint32_t>(hashes[i]), static_cast<std::uint32_t>(i)};
-    }
+    forBlock(b, [&](std::size_t i, const Triangle& t) {
+      std::uint64_t h = triHash(t);
+      order[counts[b * parts + partOf(h)]++] =
+          Keyed{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(i)};
+    });
   });
-  hashes.reset();
   parallelFor(parts, [&](std::size_t p) {
     std::size_t begin = partStart[p], end = partStart[p + 1];
     if (end - begin < 2) return;

@@ -62,49 +62,64 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   }
   std::vector<std::uint8_t> dropped;
   markFinPairs(spans, dropped);
-  std::size_t kept = 0;
-  for (std::uint8_t d : dropped) kept += d == 0;
+  // firsts[p] is the index of part p's first triangle, offs[p] where its kept ones go.
+  std::vector<std::size_t> firsts(parts.size() + 1, 0), offs(parts.size() + 1, 0);
+  for (std::size_t p = 0; p < parts.size(); ++p) firsts[p + 1] = firsts[p] + parts[p].tris.size();
+  parallelFor(parts.size(), [&](std::size_t p) {
+    std::size_t c = 0;
+    for (std::size_t i = firsts[p]; i < firsts[p + 1]; ++i) c += dropped[i] == 0;
+    offs[p + 1] = c;
+  });
+  for (std::size_t p = 0; p < parts.size(); ++p) offs[p + 1] += offs[p];
   TriangleMesh mesh;
-  mesh.reserve(kept);
-  adviseHugePages(mesh.data(), kept * sizeof(Triangle));
-  const bool parallel = !sequentialExecution() && parallelThreads() > 1;
-  std::vector<std::size_t> offs;
-  std::size_t at = 0;  // index of the first triangle of part p0
-  for (std::size_t p0 = 0; p0 < parts.size();) {
-    std::size_t p1 = p0, m = 0;
-    while (p1 < parts.size() && m < kStep) m += parts[p1++].tris.size();
-    const std::uint8_t* skip = dropped.data() + at;
-    if (parallel) {
-      // Counted, then copied, in parallel; the list's room is reserved, so it only grows.
-      offs.assign(p1 - p0 + 1, 0);
-      std::vector<std::size_t> firsts(p1 - p0);
-      for (std::size_t p = p0, f = 0; p < p1; f += parts[p].tris.size(), ++p) firsts[p - p0] = f;
-      parallelFor(p1 - p0, [&](std::size_t q) {
-        std::size_t c = 0;
-        const std::uint8_t* sk = skip + firsts[q];
-        for (std::size_t i = 0; i < parts[p0 + q].tris.size(); ++i) c += sk[i] == 0;
-        offs[q + 1] = c;
-      });
-      for (std::size_t q = 0; q < p1 - p0; ++q) offs[q + 1] += offs[q];
-      std::size_t base = mesh.size();
-      prefault(mesh.data() + base, offs.back() * sizeof(Triangle));
-      mesh.resize(base + offs.back());
-      Triangle* dst = mesh.data() + base;
-      parallelFor(p1 - p0, [&](std::size_t q) {
-        const std::span<const Triangle> t = parts[p0 + q].tris;
-        const std::uint8_t* sk = skip + firsts[q];
-        Triangle* o = dst + offs[q];
-        for (std::size_t i = 0; i < t.size(); ++i) {
-          if (!sk[i]) *o++ = t[i];
-        }
-      });
-    } else {
-      for (std::size_t p = p0, f = 0; p < p1; f += parts[p].tris.size(), ++p)
-        appendKept(parts[p].tris.data(), skip + f, parts[p].tris.size(), mesh);
+  mesh.reserve(offs.back());
+  adviseHugePages(mesh.data(), offs.back() * sizeof(Triangle));
+  // Steps of about kStep triangles: parts [steps[s], steps[s + 1]).
+  std::vector<std::size_t> steps{0};
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    if (p + 1 == parts.size() || firsts[p + 1] - firsts[steps.back()] >= kStep)
+      steps.push_back(p + 1);
+  }
+  auto release = [&](std::size_t s) {
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].from->releaseBelow(parts[p].end);
+  };
+  if (sequentialExecution() || parallelThreads() == 1) {
+    for (std::size_t s = 0; s + 1 < steps.size(); ++s) {
+      for (std::size_t p = steps[s]; p < steps[s + 1]; ++p)
+        appendKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(), mesh);
+      release(s);
     }
-    for (std::size_t p = p0; p < p1; ++p) parts[p].from->releaseBelow(parts[p].end);
-    at += m;
-    p0 = p1;
+    return mesh;
+  }
+  // The list grows a step at a time (its room is reserved): one thread makes the next step's
+  // room while the others copy into this one's, and each step's blocks go back once copied,
+  // so the blocks and the whole list are never held at once.
+  Triangle* const out = mesh.data();
+  auto grow = [&](std::size_t s) {
+    std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
+    prefault(out + b, (e - b) * sizeof(Triangle));
+    mesh.resize(e);
+  };
+  auto copy = [&](std::size_t s) {
+    parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
+      const std::size_t p = steps[s] + q;
+      const std::span<const Triangle> t = parts[p].tris;
+      const std::uint8_t* sk = dropped.data() + firsts[p];
+      Triangle* o = out + offs[p];
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!sk[i]) *o++ = t[i];
+      }
+    });
+  };
+  const std::size_t n = steps.size() - 1;
+  if (n > 0) grow(0);
+  for (std::size_t s = 0; s < n; ++s) {
+    if (s + 1 < n) {
+      parallelFor(2, [&](std::size_t q) { q == 0 ? copy(s) : grow(s + 1); });
+    } else {
+      copy(s);
+    }
+    release(s);
   }
   return mesh;
 }
