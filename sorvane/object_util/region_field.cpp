@@ -351,7 +351,10 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       r /= nb[k];
     }
     Pruned<P> pb = pruneField<P>(root, cellBox<P>(*g, b0, b1, reach));
-    const ImplPtr<P> inBlock = std::move(pb.f);
+    // The block's cells share its tree through a holder of the block's own, so that their
+    // references are counted there rather than all on one counter from every thread.
+    const auto holder = std::make_shared<const ImplPtr<P>>(std::move(pb.f));
+    const ImplPtr<P> inBlock(holder, holder->get());
     // A block of one sign needs no cells of its own.
     const R blockFill = signFill(pb.v, reach);
     std::array<std::size_t, D> c = b0;

@@ -21,7 +21,7 @@ void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Tria
 }
 
 // Triangles copied per step: the list grows by this much at a time.
-constexpr std::size_t kStep = std::size_t{1} << 18;
+constexpr std::size_t kStep = std::size_t{1} << 17;
 
 }  // namespace
 
