@@ -145,7 +145,7 @@ class Mesher {
     for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
     if (order.size() > 1) {
       std::vector<R> cost(tiles_.size());
-      parallelFor(tiles_.size(), [&](std::size_t t) { cost[t] = estimate(*tiles_[t]); });
+      for (std::size_t t = 0; t < tiles_.size(); ++t) cost[t] = workOf(*tiles_[t]);
       std::stable_sort(order.begin(), order.end(),
                        [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
     }
@@ -182,19 +182,34 @@ class Mesher {
   }
 
  private:
-  // About six tiles per thread, cut so that the rows and planes done twice, on the edges
-  // between tiles, stay few; one tile on one thread.
+  // About six tiles per thread, of about equal work, cut so that the rows and planes done twice
+  // on the edges between tiles stay few; one tile on one thread.
   void cutTiles() {
-    bands_ = runs_ = 1;
+    std::vector<std::size_t> bandCuts{0, ny_}, runCuts{0, nz_};
     if (threads_ > 1) {
+      estimateWork();
+      std::vector<R> byRow(rowsQ_, 0), byPlane(planesQ_, 0);
+      for (std::size_t q = 0; q < planesQ_; ++q) {
+        for (std::size_t p = 0; p < rowsQ_; ++p) {
+          byRow[p] += work_[q * rowsQ_ + p];
+          byPlane[q] += work_[q * rowsQ_ + p];
+        }
+      }
+      // Bands and runs in proportion to the extent of the work along each axis.
       const R want = 6 * static_cast<R>(threads_);
-      const R b = std::round(std::sqrt(want * static_cast<R>(ny_) / static_cast<R>(nz_)));
-      bands_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<R>(b, 1)), 1,
-                                       std::max<std::size_t>(1, ny_ / 4));
-      const R r = std::ceil(want / static_cast<R>(bands_));
-      runs_ = std::clamp<std::size_t>(static_cast<std::size_t>(r), 1,
-                                      std::max<std::size_t>(1, nz_ / 4));
+      const R ySpan = workSpan(byRow, ny_), zSpan = workSpan(byPlane, nz_);
+      const R b = std::round(std::sqrt(want * ySpan / zSpan));
+      const std::size_t bands = std::clamp<std::size_t>(
+          static_cast<std::size_t>(std::max<R>(b, 1)), 1,
+          std::max<std::size_t>(1, static_cast<std::size_t>(ySpan) / kMinWidth));
+      const std::size_t runs = std::clamp<std::size_t>(
+          static_cast<std::size_t>(std::ceil(want / static_cast<R>(bands))), 1,
+          std::max<std::size_t>(1, static_cast<std::size_t>(zSpan) / kMinWidth));
+      bandCuts = cutsOf(byRow, ny_, bands);
+      runCuts = cutsOf(byPlane, nz_, runs);
     }
+    bands_ = bandCuts.size() - 1;
+    runs_ = runCuts.size() - 1;
     // A lone tile keeps the whole mesh: its blocks grow to whole huge pages. Many tiles keep
     // small blocks, so that the room each leaves unused stays small.
     const std::size_t blockBytes =
@@ -202,31 +217,78 @@ class Mesher {
     for (std::size_t r = 0; r < runs_; ++r) {
       for (std::size_t b = 0; b < bands_; ++b) {
         auto t = std::make_unique<Tile>(blockBytes);
-        t->j0 = b * ny_ / bands_;
-        t->j1 = (b + 1) * ny_ / bands_;
-        t->k0 = static_cast<std::int64_t>(r * nz_ / runs_);
-        t->k1 = static_cast<std::int64_t>((r + 1) * nz_ / runs_);
+        t->j0 = bandCuts[b];
+        t->j1 = bandCuts[b + 1];
+        t->k0 = static_cast<std::int64_t>(runCuts[r]);
+        t->k1 = static_cast<std::int64_t>(runCuts[r + 1]);
         tiles_.push_back(std::move(t));
       }
     }
   }
 
-  // The work of a tile, roughly: a little for every point, and much more for every point the
-  // field is evaluated at, judged from every fourth row and plane (a region cell's side).
-  R estimate(const Tile& t) const {
+  // The narrowest band or run, in rows or slabs, unless the grid is narrower.
+  static constexpr std::size_t kMinWidth = 4;
+
+  // The work of every fourth row of every fourth plane (a region cell's side): a little for
+  // every point, and much more for every point the field is evaluated at.
+  void estimateWork() {
+    rowsQ_ = ny_ / 4 + 1;
+    planesQ_ = nz_ / 4 + 1;
+    work_.assign(rowsQ_ * planesQ_, 0);
     const R points = static_cast<R>(nx_ + 1);
-    R perRow = points;
-    if (!rowCells_.empty()) {
-      R sum = 0, rows = 0;
-      for (std::int64_t k = t.k0; k <= t.k1; k += 4) {
-        for (std::size_t j = t.j0; j <= t.j1; j += 4) {
-          sum += static_cast<R>(unprovenPoints(f_, rowCells_, y(j), z(k)));
-          rows += 1;
-        }
+    parallelFor(planesQ_, [&](std::size_t q) {
+      const R zk = z(static_cast<std::int64_t>(std::min(4 * q, nz_)));
+      for (std::size_t p = 0; p < rowsQ_; ++p) {
+        R evaluated = points;
+        if (!rowCells_.empty())
+          evaluated = static_cast<R>(unprovenPoints(f_, rowCells_, y(std::min(4 * p, ny_)), zk));
+        work_[q * rowsQ_ + p] = evaluated + 0.1 * points;
       }
-      perRow = sum / rows + 0.1 * points;
+    });
+  }
+
+  // The length of the stretch along an axis of n units that holds all but 2% of the work
+  // whose samples, every fourth unit, are m.
+  static R workSpan(const std::vector<R>& m, std::size_t n) {
+    R total = 0;
+    for (R v : m) total += v;
+    R acc = 0;
+    std::size_t lo = 0, hi = m.size();
+    for (std::size_t q = 0; q < m.size() && acc + m[q] <= 0.01 * total; ++q)
+      acc += m[q], lo = q + 1;
+    acc = 0;
+    for (std::size_t q = m.size(); q > lo && acc + m[q - 1] <= 0.01 * total; --q)
+      acc += m[q - 1], hi = q - 1;
+    return std::clamp<R>(4 * static_cast<R>(hi - lo), 1, static_cast<R>(n));
+  }
+
+  // Cuts [0, n) into at most `parts` pieces of about equal work, by the work m of the samples
+  // every fourth unit; no piece is narrower than kMinWidth unless the whole is.
+  static std::vector<std::size_t> cutsOf(const std::vector<R>& m, std::size_t n,
+                                         std::size_t parts) {
+    R total = 0;
+    for (std::size_t u = 0; u < n; ++u) total += m[std::min(u / 4, m.size() - 1)];
+    std::vector<std::size_t> cuts{0};
+    R acc = 0;
+    for (std::size_t u = 0; u + 1 < n; ++u) {
+      acc += m[std::min(u / 4, m.size() - 1)];
+      const R due = total * static_cast<R>(cuts.size()) / static_cast<R>(parts);
+      if (cuts.size() < parts && acc >= due && u + 1 - cuts.back() >= kMinWidth &&
+          n - (u + 1) >= kMinWidth)
+        cuts.push_back(u + 1);
     }
-    return perRow * static_cast<R>(t.j1 - t.j0 + 1) * static_cast<R>(t.k1 - t.k0 + 1);
+    cuts.push_back(n);
+    return cuts;
+  }
+
+  // The estimated work of a tile: the samples within it.
+  R workOf(const Tile& t) const {
+    R sum = 0;
+    for (std::size_t q = static_cast<std::size_t>(t.k0) / 4; q * 4 < static_cast<std::size_t>(t.k1);
+         ++q) {
+      for (std::size_t p = t.j0 / 4; p * 4 < t.j1; ++p) sum += work_[q * rowsQ_ + p];
+    }
+    return sum;
   }
 
   void runTile(Tile& t, Work& w) {
@@ -555,6 +617,8 @@ class Mesher {
   std::vector<RowCell> rowCells_;  // of a region field, or empty
   std::size_t threads_;
   std::size_t bands_ = 1, runs_ = 1;
+  std::vector<R> work_;  // estimates, see estimateWork
+  std::size_t rowsQ_ = 0, planesQ_ = 0;
   std::vector<std::unique_ptr<Tile>> tiles_;  // run by run, band by band
   std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};
 };
