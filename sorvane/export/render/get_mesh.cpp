@@ -69,7 +69,10 @@ struct Work {
 // The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
 // and sqsEnd[q] count those of slabs k0 .. k0 + q.
 struct Tile {
-  explicit Tile(std::size_t blockBytes) : tris(blockBytes), sqs(blockBytes) {}
+  explicit Tile(bool alone) : tris(kBlockBytes, alone), sqs(kBlockBytes, alone) {}
+  // A lone tile keeps the whole mesh, in huge pages; many tiles keep small pages, so that the
+  // room each leaves unused at the end of its last block stays unused.
+  static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
   std::size_t j0 = 0, j1 = 0;
   std::int64_t k0 = 0, k1 = 0;
   TriangleBlocks tris, sqs;
@@ -210,13 +213,9 @@ class Mesher {
     }
     bands_ = bandCuts.size() - 1;
     runs_ = runCuts.size() - 1;
-    // A lone tile keeps the whole mesh: its blocks grow to whole huge pages. Many tiles keep
-    // small blocks, so that the room each leaves unused stays small.
-    const std::size_t blockBytes =
-        bands_ * runs_ == 1 ? std::size_t{4} << 20 : std::size_t{256} << 10;
     for (std::size_t r = 0; r < runs_; ++r) {
       for (std::size_t b = 0; b < bands_; ++b) {
-        auto t = std::make_unique<Tile>(blockBytes);
+        auto t = std::make_unique<Tile>(bands_ * runs_ == 1);
         t->j0 = bandCuts[b];
         t->j1 = bandCuts[b + 1];
         t->k0 = static_cast<std::int64_t>(runCuts[r]);

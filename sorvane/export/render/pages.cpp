@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -53,6 +54,38 @@ void prefault(void* p, std::size_t bytes) {
 #else
   (void)p;
   (void)bytes;
+#endif
+}
+
+void* mapPages(std::size_t bytes, bool hugePages) {
+#if defined(__linux__)
+  // Room for a 2 MB boundary, trimmed off again once the block is placed on one.
+  const std::size_t extra = hugePages ? kHugePage : 0;
+  void* m =
+      mmap(nullptr, bytes + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  if (!hugePages) return m;
+  auto a = reinterpret_cast<std::uintptr_t>(m);
+  std::uintptr_t lo = (a + kHugePage - 1) & ~(kHugePage - 1);
+  if (lo > a) munmap(m, lo - a);
+  if (a + extra > lo) munmap(reinterpret_cast<void*>(lo + bytes), a + extra - lo);
+  adviseHugePages(reinterpret_cast<void*>(lo), bytes);
+  return reinterpret_cast<void*>(lo);
+#else
+  return hugePages ? ::operator new (bytes, std::align_val_t{kHugePage}) : ::operator new(bytes);
+#endif
+}
+
+void unmapPages(void* p, std::size_t bytes, bool hugePages) {
+#if defined(__linux__)
+  (void)hugePages;
+  munmap(p, bytes);
+#else
+  if (hugePages) {
+    ::operator delete (p, std::align_val_t{kHugePage});
+  } else {
+    ::operator delete(p);
+  }
 #endif
 }
 

@@ -16,4 +16,9 @@ void adviseHugePages(void* p, std::size_t bytes);
 // write it; where the kernel cannot populate pages this does nothing.
 void prefault(void* p, std::size_t bytes);
 
+// Fresh pages straight from the system, in 2 MB pages where asked; unmapPages gives them back
+// at once, whatever the allocator would keep. Throws std::bad_alloc.
+void* mapPages(std::size_t bytes, bool hugePages);
+void unmapPages(void* p, std::size_t bytes, bool hugePages);
+
 }  // namespace sorvane::detail

@@ -26,10 +26,9 @@ constexpr std::size_t kStep = std::size_t{1} << 17;
 }  // namespace
 
 void TriangleBlocks::grow() {
-  std::size_t bytes = blocks_.empty() ? kFirstBytes : std::min(2 * blocks_.back().bytes, largest_);
-  const bool huge = bytes >= kHugePage;
-  void* p = huge ? ::operator new (bytes, std::align_val_t{kHugePage}) : ::operator new(bytes);
-  if (huge) adviseHugePages(p, bytes);
+  const std::size_t bytes = largest_;
+  const bool huge = bytes >= kHugePage && hugePages_;
+  void* p = mapPages(bytes, huge);
   const std::size_t cap = bytes / sizeof(Triangle);
   blocks_.push_back({static_cast<Triangle*>(p), size_, cap, bytes});
   at_ = blocks_.back().p;
@@ -38,11 +37,7 @@ void TriangleBlocks::grow() {
 
 void TriangleBlocks::free(Block& b) {
   if (!b.p) return;
-  if (b.bytes >= kHugePage) {
-    ::operator delete (b.p, std::align_val_t{kHugePage});
-  } else {
-    ::operator delete(b.p);
-  }
+  unmapPages(b.p, b.bytes, b.bytes >= kHugePage && hugePages_);
   b.p = nullptr;
 }
 

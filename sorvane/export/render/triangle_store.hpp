@@ -16,13 +16,14 @@
 
 namespace sorvane::detail {
 
-// Triangles appended in order into blocks of raw storage, which is first touched when written.
-// The blocks double in size up to a largest one; those of 2 MB and more lie in huge pages.
+// Triangles appended in order into blocks of pages mapped for them: a page is first touched
+// when written, and goes back to the system when its block is freed, so the room a block leaves
+// unused costs nothing, and what is freed while the final list grows is given back at once.
+// Blocks lie in 2 MB pages where asked.
 class TriangleBlocks {
  public:
-  static constexpr std::size_t kFirstBytes = std::size_t{64} << 10;
-  explicit TriangleBlocks(std::size_t largestBytes = std::size_t{256} << 10)
-      : largest_(std::max(largestBytes, kFirstBytes)) {}
+  TriangleBlocks(std::size_t blockBytes, bool hugePages)
+      : largest_(blockBytes), hugePages_(hugePages) {}
   TriangleBlocks(const TriangleBlocks&) = delete;
   TriangleBlocks& operator=(const TriangleBlocks&) = delete;
   ~TriangleBlocks() {
@@ -48,11 +49,11 @@ class TriangleBlocks {
       b += m;
     }
   }
-  // Frees the blocks that lie wholly below triangle n: they have been copied.
+  // Frees the blocks whose triangles all lie below triangle n: they have been copied.
   void releaseBelow(std::size_t n) {
     for (; released_ < blocks_.size(); ++released_) {
       Block& b = blocks_[released_];
-      if (b.start + b.cap > n) break;
+      if (std::min(b.start + b.cap, size_) > n) break;
       free(b);
     }
   }
@@ -63,7 +64,7 @@ class TriangleBlocks {
     std::size_t start, cap, bytes;
   };
   void grow();
-  static void free(Block& b);
+  void free(Block& b);
   std::size_t blockOf(std::size_t i) const {
     std::size_t lo = 0, hi = blocks_.size();
     while (hi - lo > 1) {
@@ -73,6 +74,7 @@ class TriangleBlocks {
     return lo;
   }
   std::size_t largest_;
+  bool hugePages_;
   std::vector<Block> blocks_;
   Triangle* at_ = nullptr;
   Triangle* end_ = nullptr;
