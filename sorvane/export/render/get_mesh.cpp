@@ -69,10 +69,11 @@ struct Work {
 // The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
 // and sqsEnd[q] count those of slabs k0 .. k0 + q.
 struct Tile {
-  explicit Tile(bool alone) : tris(kBlockBytes, alone), sqs(kBlockBytes, alone) {}
-  // A lone tile keeps the whole mesh, in huge pages; many tiles keep small pages, so that the
-  // room each leaves unused at the end of its last block stays unused.
-  static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+  // A lone tile keeps the whole mesh, in huge pages; many tiles keep small pages in smaller
+  // blocks, so that the room each leaves unused at the end of its last block is never touched.
+  explicit Tile(bool alone)
+      : tris(alone ? kAlone : kShared, alone), sqs(alone ? kAlone : kShared, alone) {}
+  static constexpr std::size_t kAlone = std::size_t{4} << 20, kShared = std::size_t{2} << 20;
   std::size_t j0 = 0, j1 = 0;
   std::int64_t k0 = 0, k1 = 0;
   TriangleBlocks tris, sqs;
