@@ -87,8 +87,9 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     return mesh;
   }
   // The list grows a step at a time (its room is reserved): one thread makes the next step's
-  // room while the others copy into this one's, and each step's blocks go back once copied,
-  // so the blocks and the whole list are never held at once.
+  // room and gives back the blocks the step before copied, while the others copy this step,
+  // so the blocks and the whole list are never held at once. Giving pages back is slow (every
+  // thread's view of memory is updated), so it is kept off the copying threads' way.
   Triangle* const out = mesh.data();
   auto grow = [&](std::size_t s) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
@@ -109,13 +110,16 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   const std::size_t n = steps.size() - 1;
   if (n > 0) grow(0);
   for (std::size_t s = 0; s < n; ++s) {
-    if (s + 1 < n) {
-      parallelFor(2, [&](std::size_t q) { q == 0 ? copy(s) : grow(s + 1); });
-    } else {
-      copy(s);
-    }
-    release(s);
+    parallelFor(2, [&](std::size_t q) {
+      if (q == 0) {
+        copy(s);
+        return;
+      }
+      if (s + 1 < n) grow(s + 1);
+      if (s > 0) release(s - 1);
+    });
   }
+  if (n > 0) release(n - 1);
   return mesh;
 }
 
