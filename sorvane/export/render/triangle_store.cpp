@@ -26,7 +26,9 @@ constexpr std::size_t kStep = std::size_t{1} << 17;
 }  // namespace
 
 void TriangleBlocks::grow() {
-  const std::size_t bytes = largest_;
+  // Room first, so that a mapped block always finds its place.
+  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
+  const std::size_t bytes = blockBytes_;
   const bool huge = bytes >= kHugePage && hugePages_;
   void* p = mapPages(bytes, huge);
   const std::size_t cap = bytes / sizeof(Triangle);

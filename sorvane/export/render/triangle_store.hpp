@@ -23,7 +23,7 @@ namespace sorvane::detail {
 class TriangleBlocks {
  public:
   TriangleBlocks(std::size_t blockBytes, bool hugePages)
-      : largest_(blockBytes), hugePages_(hugePages) {}
+      : blockBytes_(blockBytes), hugePages_(hugePages) {}
   TriangleBlocks(const TriangleBlocks&) = delete;
   TriangleBlocks& operator=(const TriangleBlocks&) = delete;
   ~TriangleBlocks() {
@@ -73,7 +73,7 @@ class TriangleBlocks {
     }
     return lo;
   }
-  std::size_t largest_;
+  std::size_t blockBytes_;
   bool hugePages_;
   std::vector<Block> blocks_;
   Triangle* at_ = nullptr;
