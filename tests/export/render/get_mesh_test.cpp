@@ -199,6 +199,32 @@ TEST(GetMesh, EarlierSlabErrorComesBeforeALaterPlaneError) {
   }
 }
 
+TEST(GetMesh, EveryCutOfTheGridGivesTheMeshOfOneThread) {
+  // Flat, tall and long grids, and work that lies in one corner, cut for many thread counts.
+  Field3 f([](R3 p) { return sphereAt(p, {0.3, -0.2, 0.1}, 0.45); });
+  struct Case {
+    R3 lo, hi;
+    R res;
+  } cases[] = {
+      {{-1, -1, -0.08}, {1, 1, 0.08}, 0.02},
+      {{-0.1, -0.1, -1}, {0.1, 0.1, 1}, 0.02},
+      {{-1, -0.05, -0.05}, {1, 0.05, 0.05}, 0.01},
+      {{-0.2, -0.7, -0.4}, {2, 2, 2}, 0.03},
+  };
+  for (const Case& c : cases) {
+    TriangleMesh one;
+    {
+      SequentialScope seq;
+      one = getMesh(c.lo, c.hi, c.res, f);
+    }
+    ASSERT_GT(one.size(), 100u);
+    for (std::size_t threads : {2, 3, 5, 8, 15}) {
+      ThreadLimit limit(threads);
+      EXPECT_TRUE(sameMesh(getMesh(c.lo, c.hi, c.res, f), one)) << threads;
+    }
+  }
+}
+
 TEST(GetMesh, FailuresOfAnyTileComeInTheOrderOfOneThread) {
   // Errors in different rows and planes: the mesher's order is plane by plane and, within a
   // plane or slab, row by row, however the grid is cut up among threads.
