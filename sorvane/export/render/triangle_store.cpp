@@ -88,10 +88,10 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     }
     return mesh;
   }
-  // The list grows a step at a time (its room is reserved): one thread makes the next step's
-  // room and gives back the blocks the step before copied, while the others copy this step,
-  // so the blocks and the whole list are never held at once. Giving pages back is slow (every
-  // thread's view of memory is updated), so it is kept off the copying threads' way.
+  // The list grows a step at a time (its room is reserved): while the others copy this step,
+  // one thread makes the next step's room and another gives back the blocks the step before
+  // copied, so the blocks and the whole list are never held at once. Giving pages back is slow
+  // (every thread's view of memory is updated), so it is kept off the copying threads' way.
   Triangle* const out = mesh.data();
   auto grow = [&](std::size_t s) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
@@ -112,13 +112,14 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   const std::size_t n = steps.size() - 1;
   if (n > 0) grow(0);
   for (std::size_t s = 0; s < n; ++s) {
-    parallelFor(2, [&](std::size_t q) {
+    parallelFor(3, [&](std::size_t q) {
       if (q == 0) {
         copy(s);
-        return;
+      } else if (q == 1) {
+        if (s + 1 < n) grow(s + 1);
+      } else if (s > 0) {
+        release(s - 1);
       }
-      if (s + 1 < n) grow(s + 1);
-      if (s > 0) release(s - 1);
     });
   }
   if (n > 0) release(n - 1);
