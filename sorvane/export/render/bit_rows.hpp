@@ -93,6 +93,11 @@ struct SparseRow {
       }
     }
   }
+  // An empty row over `words`, as build gives for a mask of zeros (base is not read then).
+  void clear(std::size_t words) {
+    mask.assign(words, 0);
+    vals.clear();
+  }
   const T* find(std::size_t i) const {
     std::size_t w = i >> 6, b = i & 63;
     Word m = mask[w];
@@ -114,6 +119,11 @@ struct FaceRef {
 // The faces of one row, with their points pooled.
 struct FaceRow : SparseRow<FaceRef> {
   std::vector<R2> pts;
+
+  void clear(std::size_t words) {
+    SparseRow<FaceRef>::clear(words);
+    pts.clear();
+  }
 
   template <class Compute>
   void fillFaces(Compute compute) {

@@ -46,11 +46,12 @@ struct Plane {
   std::int64_t k = 0;
   R z = 0;
   std::size_t j0 = 0;
-  std::vector<R> s;              // rows of nx+1
-  std::vector<Word> in;          // inside bits, rows of `words`
-  std::vector<SparseRow<R>> cx;  // every sample row
-  std::vector<SparseRow<R>> cy;  // every row but the last
-  std::vector<FaceRow> zf;       // every row but the last
+  std::vector<R> s;               // rows of nx+1
+  std::vector<Word> in;           // inside bits, rows of `words`
+  std::vector<std::int8_t> flat;  // per row: 1 all inside, 0 all outside, -1 mixed
+  std::vector<SparseRow<R>> cx;   // every sample row
+  std::vector<SparseRow<R>> cy;   // every row but the last
+  std::vector<FaceRow> zf;        // every row but the last
 };
 
 // Everything of one slab between two planes, over the rows of a tile.
@@ -329,6 +330,22 @@ class Mesher {
   const R* samples(const Plane& p, std::size_t j) const { return &p.s[(j - p.j0) * (nx_ + 1)]; }
   R sample(const Plane& p, std::size_t j, std::size_t i) const { return samples(p, j)[i]; }
 
+  // 1 when every point of a bit row is inside, 0 when none is, -1 otherwise.
+  std::int8_t classOf(const Word* b) const {
+    bool none = true, all = true;
+    for (std::size_t w = 0; w < words_; ++w) {
+      none = none && b[w] == 0;
+      all = all && b[w] == below(w, nx_ + 1);
+    }
+    return all ? 1 : (none ? 0 : -1);
+  }
+  // True when sample rows j of p and i of q are each of one class, the same one: nothing
+  // between them crosses.
+  static bool oneClass(const Plane& p, std::size_t j, const Plane& q, std::size_t i) {
+    std::int8_t a = p.flat[j - p.j0];
+    return a >= 0 && a == q.flat[i - q.j0];
+  }
+
   void makePlane(Tile& t, std::int64_t k, Plane& pl) {
     const std::size_t rows = t.j1 - t.j0 + 1;
     pl.k = k;
@@ -336,6 +353,7 @@ class Mesher {
     pl.j0 = t.j0;
     pl.s.resize(rows * (nx_ + 1));
     pl.in.resize(rows * words_);
+    pl.flat.resize(rows);
     pl.cx.resize(rows);
     pl.cy.resize(rows - 1);
     pl.zf.resize(rows - 1);
@@ -345,9 +363,15 @@ class Mesher {
       step(t, item, 0, j);
       sampleRow(pl, j);
     }
-    // y crossings between rows, then the Z faces, which need both.
+    // y crossings between rows, then the Z faces, which need both; none between two rows of
+    // one class.
     for (std::size_t j = t.j0; j < t.j1; ++j) {
       step(t, item, 1, j);
+      if (oneClass(pl, j, pl, j + 1)) {
+        pl.cy[j - pl.j0].clear(words_);
+        pl.zf[j - pl.j0].clear(words_);
+        continue;
+      }
       yCrossRow(pl, j);
       zFaceRow(pl, j);
     }
@@ -436,6 +460,12 @@ class Mesher {
     Word* b = &pl.in[(j - pl.j0) * words_];
     sampleRowValues(yj, zk, row, b);
     SparseRow<R>& cx = pl.cx[j - pl.j0];
+    std::int8_t& flat = pl.flat[j - pl.j0];
+    flat = classOf(b);
+    if (flat >= 0) {
+      cx.clear(words_);
+      return;
+    }
     cx.build(words_, [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
     cx.fill([&](std::size_t i, R& out) {
       out = interpolate({x(i), row[i]}, {x(i + 1), row[i + 1]}, [&](R t) {
@@ -492,12 +522,22 @@ class Mesher {
     // z crossings of row j, then the Y faces on the plane y_j, which need only them.
     for (std::size_t j = t.j0; j <= t.j1; ++j) {
       step(t, item, 0, j);
+      if (oneClass(lo, j, hi, j)) {
+        sl.cz[j - lo.j0].clear(words_);
+        sl.yf[j - lo.j0].clear(words_);
+        continue;
+      }
       zCrossRow(lo, hi, sl, j);
       yFaceRow(lo, hi, sl, j);
     }
-    // X faces of the cells in row j, then the cubes of row j.
+    // X faces of the cells in row j, then the cubes of row j; none where the four rows around
+    // them are of one class.
     for (std::size_t j = t.j0; j < t.j1; ++j) {
       step(t, item, 1, j);
+      if (oneClass(lo, j, lo, j + 1) && oneClass(lo, j, hi, j) && oneClass(lo, j, hi, j + 1)) {
+        sl.xf[j - lo.j0].clear(words_);
+        continue;
+      }
       xFaceRow(lo, hi, sl, j);
       cubeRow(lo, hi, sl, j, sink);
     }
