@@ -412,6 +412,11 @@ class Mesher {
         rowBits(row, b);
         return;
       }
+      if (buf.proven.size() == 1 && buf.proven[0].begin == 0 && buf.proven[0].end == n) {
+        // The whole row has one proven class.
+        for (std::size_t w = 0; w < words_; ++w) b[w] = buf.proven[0].inside ? below(w, n) : 0;
+        return;
+      }
       buf.known.assign(words_, 0);
       buf.knownIn.assign(words_, 0);
       for (const SignRun& r : buf.proven) {
