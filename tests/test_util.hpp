@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "sorvane/definitions.hpp"
@@ -43,6 +45,20 @@ inline ::testing::AssertionResult sameBox(const Bounds3& e, const Bounds3& a) {
   for (int i = 0; i < 6; ++i) out << ev[i] << (i < 5 ? ", " : "), got (");
   for (int i = 0; i < 6; ++i) out << av[i] << (i < 5 ? ", " : ")");
   return out;
+}
+
+// FNV-1a over the corners' bytes: equal for meshes that are the same bit for bit.
+inline std::uint64_t meshHash(const TriangleMesh& m) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto add = [&](R v) {
+    unsigned char c[sizeof v];
+    std::memcpy(c, &v, sizeof v);
+    for (unsigned char k : c) h = (h ^ k) * 1099511628211ull;
+  };
+  for (const Triangle& t : m) {
+    for (R3 p : {t.a, t.b, t.c}) add(p.x), add(p.y), add(p.z);
+  }
+  return h;
 }
 
 }  // namespace sorvane::testing

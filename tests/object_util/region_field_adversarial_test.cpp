@@ -25,6 +25,7 @@ using detail::Box2;
 using detail::Box3;
 using detail::Iv;
 using testing::kNaN;
+using testing::meshHash;
 
 template <class P>
 detail::ImplPtr<P> implOf(const FieldHandle<P>& f) {
@@ -369,19 +370,6 @@ TEST(RegionBoundAdversarial, RandomTreesAtEveryScale3) {
           << "scale " << s << " try " << t;
     }
   }
-}
-
-std::uint64_t meshHash(const TriangleMesh& m) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto add = [&](R v) {
-    unsigned char c[sizeof v];
-    std::memcpy(c, &v, sizeof v);
-    for (unsigned char k : c) h = (h ^ k) * 1099511628211ull;
-  };
-  for (const Triangle& t : m) {
-    for (R3 p : {t.a, t.b, t.c}) add(p.x), add(p.y), add(p.z);
-  }
-  return h;
 }
 
 // Whole meshes and outlines, where proven signs fill samples: grid points fall exactly on the

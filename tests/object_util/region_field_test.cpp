@@ -27,6 +27,7 @@ using detail::Box2;
 using detail::Box3;
 using detail::Iv;
 using testing::kNaN;
+using testing::meshHash;
 using testing::same;
 
 template <class P>
@@ -251,19 +252,6 @@ TEST(RegionBound, PrunedListsKeepTiesAndBlends) {
       }
     }
   }
-}
-
-std::uint64_t meshHash(const TriangleMesh& m) {
-  std::uint64_t h = 1469598103934665603ull;
-  auto add = [&](R v) {
-    unsigned char c[sizeof v];
-    std::memcpy(c, &v, sizeof v);
-    for (unsigned char k : c) h = (h ^ k) * 1099511628211ull;
-  };
-  for (const Triangle& t : m) {
-    for (R3 p : {t.a, t.b, t.c}) add(p.x), add(p.y), add(p.z);
-  }
-  return h;
 }
 
 // The mesh front end meshes with the pruned field; the mesher on the full field gives the same
