@@ -25,22 +25,20 @@ constexpr std::size_t kStep = std::size_t{1} << 17;
 
 }  // namespace
 
+bool TriangleBlocks::huge() const { return hugePages_ && bytes_ >= kHugePage; }
+
 void TriangleBlocks::grow() {
   // Room first, so that a mapped block always finds its place.
   if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
-  const std::size_t bytes = blockBytes_;
-  const bool huge = bytes >= kHugePage && hugePages_;
-  void* p = mapPages(bytes, huge);
-  const std::size_t cap = bytes / sizeof(Triangle);
-  blocks_.push_back({static_cast<Triangle*>(p), size_, cap, bytes});
-  at_ = blocks_.back().p;
-  end_ = at_ + cap;
+  blocks_.push_back(static_cast<Triangle*>(mapPages(bytes_, huge())));
+  at_ = blocks_.back();
+  end_ = at_ + cap_;
 }
 
-void TriangleBlocks::free(Block& b) {
-  if (!b.p) return;
-  unmapPages(b.p, b.bytes, b.bytes >= kHugePage && hugePages_);
-  b.p = nullptr;
+void TriangleBlocks::free(Triangle*& block) {
+  if (!block) return;
+  unmapPages(block, bytes_, huge());
+  block = nullptr;
 }
 
 TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {

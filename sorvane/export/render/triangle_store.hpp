@@ -23,11 +23,11 @@ namespace sorvane::detail {
 class TriangleBlocks {
  public:
   TriangleBlocks(std::size_t blockBytes, bool hugePages)
-      : blockBytes_(blockBytes), hugePages_(hugePages) {}
+      : bytes_(blockBytes), cap_(blockBytes / sizeof(Triangle)), hugePages_(hugePages) {}
   TriangleBlocks(const TriangleBlocks&) = delete;
   TriangleBlocks& operator=(const TriangleBlocks&) = delete;
   ~TriangleBlocks() {
-    for (Block& b : blocks_) free(b);
+    for (Triangle*& b : blocks_) free(b);
   }
 
   void push(const Triangle& t) {
@@ -41,41 +41,25 @@ class TriangleBlocks {
   // index after the span's last triangle.
   template <class Fn>
   void forSpans(std::size_t b, std::size_t e, Fn fn) const {
-    std::size_t k = blockOf(b);
     while (b < e) {
-      const Block& blk = blocks_[k++];
-      std::size_t off = b - blk.start, m = std::min(blk.cap - off, e - b);
-      fn(std::span<const Triangle>(blk.p + off, m), b + m);
+      std::size_t off = b % cap_, m = std::min(cap_ - off, e - b);
+      fn(std::span<const Triangle>(blocks_[b / cap_] + off, m), b + m);
       b += m;
     }
   }
   // Frees the blocks whose triangles all lie below triangle n: they have been copied.
   void releaseBelow(std::size_t n) {
-    for (; released_ < blocks_.size(); ++released_) {
-      Block& b = blocks_[released_];
-      if (std::min(b.start + b.cap, size_) > n) break;
-      free(b);
-    }
+    for (; released_ < blocks_.size() && std::min((released_ + 1) * cap_, size_) <= n; ++released_)
+      free(blocks_[released_]);
   }
 
  private:
-  struct Block {
-    Triangle* p;
-    std::size_t start, cap, bytes;
-  };
   void grow();
-  void free(Block& b);
-  std::size_t blockOf(std::size_t i) const {
-    std::size_t lo = 0, hi = blocks_.size();
-    while (hi - lo > 1) {
-      std::size_t mid = (lo + hi) / 2;
-      (blocks_[mid].start <= i ? lo : hi) = mid;
-    }
-    return lo;
-  }
-  std::size_t blockBytes_;
+  void free(Triangle*& block);
+  bool huge() const;
+  std::size_t bytes_, cap_;  // of every block
   bool hugePages_;
-  std::vector<Block> blocks_;
+  std::vector<Triangle*> blocks_;
   Triangle* at_ = nullptr;
   Triangle* end_ = nullptr;
   std::size_t size_ = 0;
