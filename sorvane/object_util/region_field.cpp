@@ -86,6 +86,20 @@ struct RegionField final : Impl<P> {
     return row;
   }
 
+  // The index of the first cell of the row whose other coordinates are c(a), a >= 1, into
+  // base; false when the row misses the cells. Along x the cell follows from x alone.
+  template <class Coord>
+  bool rowBase(Coord c, std::size_t& base) const {
+    base = 0;
+    for (std::size_t a = D; a-- > 1;) {
+      R t = (c(a) - lo[a]) * inv[a];
+      if (!(t >= 0 && t < static_cast<R>(cellsPer[a]))) return false;
+      base = base * cellsPer[a] + static_cast<std::size_t>(t);
+    }
+    base *= cellsPer[0];
+    return true;
+  }
+
   // Calls run(c, k, e) for consecutive runs [k, e) of points that cell c serves.
   template <class Run>
   void forRuns(const P* ps, std::size_t n, Run run) const {
@@ -96,14 +110,7 @@ struct RegionField final : Impl<P> {
       // The cells of the other axes are those of the first point; along x the cell follows
       // from x alone, as cellOf finds it.
       std::size_t base = 0;
-      bool in = true;
-      for (std::size_t a = D; a-- > 1;) {
-        R t = (coord(ps[0], a) - lo[a]) * inv[a];
-        in = in && t >= 0 && t < static_cast<R>(cellsPer[a]);
-        if (in) base = base * cellsPer[a] + static_cast<std::size_t>(t);
-      }
-      if (in) {
-        base *= cellsPer[0];
+      if (rowBase([&](std::size_t a) { return coord(ps[0], a); }, base)) {
         const R nx = static_cast<R>(cellsPer[0]);
         std::size_t k = 0;
         while (k < n) {
@@ -210,14 +217,7 @@ struct RegionField final : Impl<P> {
   bool sampleRow(const std::vector<RowCell>& xcells, P* ps, const std::array<R, D>& yz, R* out,
                  std::vector<SignRun>& proven) const {
     std::size_t base = 0;
-    bool in = true;
-    for (std::size_t a = D; a-- > 1;) {
-      R t = (yz[a] - lo[a]) * inv[a];
-      in = in && t >= 0 && t < static_cast<R>(cellsPer[a]);
-      if (in) base = base * cellsPer[a] + static_cast<std::size_t>(t);
-    }
-    if (!in) return false;
-    base *= cellsPer[0];
+    if (!rowBase([&](std::size_t a) { return yz[a]; }, base)) return false;
     for (const RowCell& rc : xcells) {
       const std::size_t c = rc.cell == kOutside ? kOutside : base + rc.cell;
       const std::size_t k = rc.begin, e = rc.end;
@@ -244,12 +244,7 @@ struct RegionField final : Impl<P> {
   std::size_t unproven(const std::vector<RowCell>& xcells, const std::array<R, D>& yz) const {
     std::size_t all = xcells.empty() ? 0 : xcells.back().end;
     std::size_t base = 0;
-    for (std::size_t a = D; a-- > 1;) {
-      R t = (yz[a] - lo[a]) * inv[a];
-      if (!(t >= 0 && t < static_cast<R>(cellsPer[a]))) return all;
-      base = base * cellsPer[a] + static_cast<std::size_t>(t);
-    }
-    base *= cellsPer[0];
+    if (!rowBase([&](std::size_t a) { return yz[a]; }, base)) return all;
     std::size_t n = 0;
     for (const RowCell& rc : xcells) {
       if (rc.cell == kOutside || fill[base + rc.cell] == 0) n += rc.end - rc.begin;
