@@ -70,11 +70,6 @@ struct Work {
 // The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
 // and sqsEnd[q] count those of slabs k0 .. k0 + q.
 struct Tile {
-  // A lone tile keeps the whole mesh, in huge pages; many tiles keep small pages in smaller
-  // blocks, so that the room each leaves unused at the end of its last block is never touched.
-  explicit Tile(bool alone)
-      : tris(alone ? kAlone : kShared, alone), sqs(alone ? kAlone : kShared, alone) {}
-  static constexpr std::size_t kAlone = std::size_t{4} << 20, kShared = std::size_t{2} << 20;
   std::size_t j0 = 0, j1 = 0;
   std::int64_t k0 = 0, k1 = 0;
   TriangleBlocks tris, sqs;
@@ -156,10 +151,15 @@ class Mesher {
     }
     std::atomic<std::size_t> next{0};
     std::size_t workers = std::min(tiles_.size(), threads_);
-    parallelFor(workers, [&](std::size_t) {
+    // The tiles a worker runs keep their triangles in blocks of its own: a lone tile, which
+    // keeps the whole mesh, in larger ones.
+    for (std::size_t w = 0; w < workers; ++w)
+      arenas_.push_back(std::make_unique<TriangleArena>(tiles_.size() == 1 ? kAlone : kShared));
+    parallelFor(workers, [&](std::size_t a) {
       std::unique_ptr<Work> w = std::make_unique<Work>();
       for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < order.size();)
-        runTile(*tiles_[order[t]], *w);
+        runTile(*tiles_[order[t]], *w, *arenas_[a]);
+      arenas_[a]->close();
     });
     // The failure a run on one thread meets first.
     const Tile* failed = nullptr;
@@ -217,7 +217,7 @@ class Mesher {
     runs_ = runCuts.size() - 1;
     for (std::size_t r = 0; r < runs_; ++r) {
       for (std::size_t b = 0; b < bands_; ++b) {
-        auto t = std::make_unique<Tile>(bands_ * runs_ == 1);
+        auto t = std::make_unique<Tile>();
         t->j0 = bandCuts[b];
         t->j1 = bandCuts[b + 1];
         t->k0 = static_cast<std::int64_t>(runCuts[r]);
@@ -226,6 +226,9 @@ class Mesher {
       }
     }
   }
+
+  // Bytes of a triangle block: a lone tile's, and those of tiles that share the mesh.
+  static constexpr std::size_t kAlone = std::size_t{4} << 20, kShared = std::size_t{2} << 20;
 
   // The narrowest band or run, in rows or slabs, unless the grid is narrower.
   static constexpr std::size_t kMinWidth = 4;
@@ -292,7 +295,9 @@ class Mesher {
     return sum;
   }
 
-  void runTile(Tile& t, Work& w) {
+  void runTile(Tile& t, Work& w, TriangleArena& arena) {
+    t.tris.use(arena);
+    t.sqs.use(arena);
     try {
       Plane* lo = &w.planes[0];
       Plane* hi = &w.planes[1];
@@ -305,6 +310,8 @@ class Mesher {
         t.sqsEnd.push_back(t.sqs.size());
         std::swap(lo, hi);
       }
+      t.tris.finish();
+      t.sqs.finish();
     } catch (const Overtaken&) {
     } catch (...) {
       t.error = std::current_exception();
@@ -664,7 +671,8 @@ class Mesher {
   std::size_t bands_ = 1, runs_ = 1;
   std::vector<R> work_;  // estimates, see estimateWork
   std::size_t rowsQ_ = 0, planesQ_ = 0;
-  std::vector<std::unique_ptr<Tile>> tiles_;  // run by run, band by band
+  std::vector<std::unique_ptr<Tile>> tiles_;            // run by run, band by band
+  std::vector<std::unique_ptr<TriangleArena>> arenas_;  // one per worker
   std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};
 };
 

@@ -1,6 +1,8 @@
 // The mesher's triangle store.
 #include "sorvane/export/render/triangle_store.hpp"
 
+#include <limits>
+
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/pages.hpp"
 #include "sorvane/parallel.hpp"
@@ -21,24 +23,68 @@ void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Tria
 }
 
 // Triangles copied per step: the list grows by this much at a time.
-constexpr std::size_t kStep = std::size_t{1} << 17;
+constexpr std::size_t kStep = std::size_t{1} << 16;
+
+// Rests too small to be worth a room of their own are let go at once.
+constexpr std::size_t kLeastRest = 64;
 
 }  // namespace
 
-bool TriangleBlocks::huge() const { return hugePages_ && bytes_ >= kHugePage; }
-
-void TriangleBlocks::grow() {
-  // Room first, so that a mapped block always finds its place.
-  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
-  blocks_.push_back(static_cast<Triangle*>(mapPages(bytes_, huge())));
-  at_ = blocks_.back();
-  end_ = at_ + cap_;
+TriangleArena::~TriangleArena() {
+  for (Block& b : blocks_) {
+    if (b.base) unmapPages(b.base, bytes_, true);
+  }
 }
 
-void TriangleBlocks::free(Triangle*& block) {
-  if (!block) return;
-  unmapPages(block, bytes_, huge());
-  block = nullptr;
+TriangleArena::Room TriangleArena::take() {
+  if (!rests_.empty()) {
+    Room r = rests_.back();
+    rests_.pop_back();
+    return r;  // the rest's hold passes to the taker
+  }
+  // Room for the entry first, so that a mapped block always finds its place.
+  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
+  if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  void* base = mapPages(bytes_, true);
+  blocks_.push_back({base, 1});
+  return {static_cast<Triangle*>(base), cap_, static_cast<std::uint32_t>(blocks_.size() - 1)};
+}
+
+void TriangleArena::giveBack(const Room& rest) {
+  if (rest.count < kLeastRest) return;
+  if (rests_.size() == rests_.capacity()) rests_.reserve(2 * rests_.size() + 4);
+  ++blocks_[rest.block].holds;
+  rests_.push_back(rest);
+}
+
+void TriangleArena::leave(std::uint32_t block) {
+  Block& b = blocks_[block];
+  if (--b.holds == 0) {
+    unmapPages(b.base, bytes_, true);
+    b.base = nullptr;
+  }
+}
+
+void TriangleArena::close() {
+  for (const Room& r : rests_) leave(r.block);
+  rests_.clear();
+}
+
+void TriangleBlocks::grow() {
+  if (rooms_.size() == rooms_.capacity()) rooms_.reserve(2 * rooms_.size() + 4);
+  TriangleArena::Room r = arena_->take();
+  rooms_.push_back({r.begin, size_, r.count, r.block});
+  at_ = r.begin;
+  end_ = r.begin + r.count;
+}
+
+void TriangleBlocks::finish() {
+  if (rooms_.empty() || at_ == end_) return;
+  Room& last = rooms_.back();
+  const std::size_t used = static_cast<std::size_t>(at_ - last.begin);
+  arena_->giveBack({at_, last.count - used, last.block});
+  last.count = used;
+  end_ = at_;
 }
 
 TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
