@@ -73,6 +73,7 @@ struct Tile {
   std::size_t j0 = 0, j1 = 0;
   std::int64_t k0 = 0, k1 = 0;
   TriangleBlocks tris, sqs;
+  KeyBlocks trisKeys, sqsKeys;  // finKey of each triangle
   std::vector<std::size_t> trisEnd, sqsEnd;
   std::uint64_t at = 0;  // the step being done, in the order of a run on one thread
   std::uint64_t failedAt = 0;
@@ -96,12 +97,18 @@ class TileSink final : public TriSquareSink {
  public:
   explicit TileSink(Tile& t) : tile_(t) {}
   void beginTris() override {}
+  // Keys are taken while the triangle is at hand: reading the store again for them would cost
+  // more than the keys' room.
   void tri(const Triangle& t) override {
-    if (nonDegenerateTriangle(t)) tile_.tris.push(t);
+    if (!nonDegenerateTriangle(t)) return;
+    tile_.tris.push(t);
+    tile_.trisKeys.push(finKey(t));
   }
   void square(R3 a0, R3 a1, R3 a2, R3 a3) override {
     for (const Triangle& t : loopCornerTriangles(a0, a1, a2, a3)) {
-      if (nonDegenerateTriangle(t)) tile_.sqs.push(t);
+      if (!nonDegenerateTriangle(t)) continue;
+      tile_.sqs.push(t);
+      tile_.sqsKeys.push(finKey(t));
     }
   }
 
@@ -178,7 +185,10 @@ class Mesher {
             Tile& t = *tiles_[r * bands_ + b];
             const std::vector<std::size_t>& ends = squares ? t.sqsEnd : t.trisEnd;
             std::size_t begin = q == 0 ? 0 : ends[q - 1];
-            if (ends[q] > begin) pieces.push_back({squares ? &t.sqs : &t.tris, begin, ends[q]});
+            if (ends[q] > begin) {
+              pieces.push_back(
+                  {squares ? &t.sqs : &t.tris, squares ? &t.sqsKeys : &t.trisKeys, begin, ends[q]});
+            }
           }
         }
       }
@@ -296,8 +306,8 @@ class Mesher {
   }
 
   void runTile(Tile& t, Work& w, TriangleArena& arena) {
-    t.tris.use(arena);
-    t.sqs.use(arena);
+    for (auto* l : {&t.tris, &t.sqs}) l->use(arena);
+    for (auto* l : {&t.trisKeys, &t.sqsKeys}) l->use(arena);
     try {
       Plane* lo = &w.planes[0];
       Plane* hi = &w.planes[1];
@@ -310,8 +320,8 @@ class Mesher {
         t.sqsEnd.push_back(t.sqs.size());
         std::swap(lo, hi);
       }
-      t.tris.finish();
-      t.sqs.finish();
+      for (auto* l : {&t.tris, &t.sqs}) l->finish();
+      for (auto* l : {&t.trisKeys, &t.sqsKeys}) l->finish();
     } catch (const Overtaken&) {
     } catch (...) {
       t.error = std::current_exception();

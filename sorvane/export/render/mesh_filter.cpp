@@ -8,12 +8,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "sorvane/export/render/pages.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -97,44 +99,49 @@ bool nonDegenerateTriangle(const Triangle& t) {
 #endif
 }
 
+std::uint32_t finKey(const Triangle& t) { return static_cast<std::uint32_t>(triHash(t)); }
+
 void markFinPairs(std::span<const std::span<const Triangle>> pieces,
+                  std::span<const std::span<const std::uint32_t>> keys,
                   std::vector<std::uint8_t>& dropped) {
-  // starts[s] is the index of the first triangle of piece s.
-  std::vector<std::size_t> starts(pieces.size() + 1, 0);
-  for (std::size_t s = 0; s < pieces.size(); ++s) starts[s + 1] = starts[s] + pieces[s].size();
+  // starts[s] is the index of the first triangle of piece s, keyStarts[s] of key piece s.
+  auto startsOf = [](auto spans) {
+    std::vector<std::size_t> st(spans.size() + 1, 0);
+    for (std::size_t s = 0; s < spans.size(); ++s) st[s + 1] = st[s] + spans[s].size();
+    return st;
+  };
+  const std::vector<std::size_t> starts = startsOf(pieces), keyStarts = startsOf(keys);
   const std::size_t n = starts.back();
   dropped.assign(n, 0);
   if (n < 2) return;
   if (n >= std::numeric_limits<std::uint32_t>::max() / 2) throw Error("getMesh: mesh too large");
-  // The piece holding triangle i.
-  auto pieceOf = [&](std::size_t i) {
-    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
-                                    starts.begin()) -
-           1;
+  // The piece of st holding item i.
+  auto pieceOf = [](const std::vector<std::size_t>& st, std::size_t i) {
+    return static_cast<std::size_t>(std::upper_bound(st.begin(), st.end(), i) - st.begin()) - 1;
   };
   auto get = [&](std::size_t i) -> const Triangle& {
-    std::size_t s = pieceOf(i);
+    std::size_t s = pieceOf(starts, i);
     return pieces[s][i - starts[s]];
   };
   const std::size_t kBlock = 4096;
   std::size_t blocks = (n + kBlock - 1) / kBlock;
   auto blockEnd = [&](std::size_t b) { return b * kBlock + kBlock < n ? b * kBlock + kBlock : n; };
-  // Calls fn(i, triangle i) for the triangles of block b, in order.
+  // Calls fn(i, key of triangle i) for the triangles of block b, in order.
   auto forBlock = [&](std::size_t b, auto fn) {
-    std::size_t s = pieceOf(b * kBlock);
+    std::size_t s = pieceOf(keyStarts, b * kBlock);
     for (std::size_t i = b * kBlock, e = blockEnd(b); i < e; ++s) {
-      const std::span<const Triangle> p = pieces[s];
-      for (std::size_t q = i - starts[s]; q < p.size() && i < e; ++q, ++i) fn(i, p[q]);
+      const std::span<const std::uint32_t> p = keys[s];
+      for (std::size_t q = i - keyStarts[s]; q < p.size() && i < e; ++q, ++i) fn(i, p[q]);
     }
   };
-  // A triangle and its opposite share a hash, so they fall in one part; each part is paired
-  // on its own, in index order, exactly as one pass over all triangles would pair them. The
-  // hashes are computed twice rather than kept: that costs less than filling fresh pages.
+  // A triangle and its opposite share a key, so they fall in one part; each part is paired on
+  // its own, in index order, exactly as one pass over all triangles would pair them. The part
+  // is the key's top byte, and a table slot its low bits, which stay below 2^24 here.
   std::size_t parts = std::bit_ceil(std::max<std::size_t>(1, std::min<std::size_t>(256, blocks)));
-  auto partOf = [&](std::uint64_t h) { return static_cast<std::size_t>(h >> 56) & (parts - 1); };
+  auto partOf = [&](std::uint32_t k) { return static_cast<std::size_t>(k >> 24) & (parts - 1); };
   std::vector<std::uint32_t> counts(blocks * parts, 0);
   parallelFor(blocks, [&](std::size_t b) {
-    forBlock(b, [&](std::size_t, const Triangle& t) { ++counts[b * parts + partOf(triHash(t))]; });
+    forBlock(b, [&](std::size_t, std::uint32_t k) { ++counts[b * parts + partOf(k)]; });
   });
   std::vector<std::uint32_t> partStart(parts + 1, 0);
   std::uint32_t run = 0;
@@ -147,29 +154,42 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
     }
   }
   partStart[parts] = run;
-  // Each entry carries the low half of its hash, so a part is paired reading its entries in a
-  // row rather than the hashes of scattered triangles. The low half picks the same slots as the
-  // whole hash (a table has at most 2^32 slots); it lets a few more candidates through to the
-  // corner comparison, which alone decides, so the pairs are the same. Left unset here: the
-  // parallel pass writes every entry, so the pages are first touched on all threads.
+  // Each entry carries its key, so a part is paired reading its entries in a row rather than
+  // the keys of scattered triangles. Left unset here: the parallel pass writes every entry, so
+  // the pages are first touched on all threads; a large array lies in huge pages of its own.
   struct Keyed {
-    std::uint32_t hash;
+    std::uint32_t key;
     std::uint32_t index;
   };
-  std::unique_ptr<Keyed[]> order(new Keyed[n]);
+  struct Entries {
+    explicit Entries(std::size_t n) : bytes(n * sizeof(Keyed)), mapped(bytes >= detail::kHugePage) {
+      void* m = mapped ? detail::mapPages(bytes, true) : ::operator new(bytes);
+      p = std::launder(static_cast<Keyed*>(m));
+    }
+    ~Entries() {
+      if (mapped) {
+        detail::unmapPages(p, bytes, true);
+      } else {
+        ::operator delete(p);
+      }
+    }
+    Entries(const Entries&) = delete;
+    Entries& operator=(const Entries&) = delete;
+    std::size_t bytes;
+    bool mapped;
+    Keyed* p;
+  } order(n);
   parallelFor(blocks, [&](std::size_t b) {
-    forBlock(b, [&](std::size_t i, const Triangle& t) {
-      std::uint64_t h = triHash(t);
-      order[counts[b * parts + partOf(h)]++] =
-          Keyed{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(i)};
+    forBlock(b, [&](std::size_t i, std::uint32_t k) {
+      order.p[counts[b * parts + partOf(k)]++] = Keyed{k, static_cast<std::uint32_t>(i)};
     });
   });
   parallelFor(parts, [&](std::size_t p) {
     std::size_t begin = partStart[p], end = partStart[p + 1];
     if (end - begin < 2) return;
-    // Slots keep the hash, so probing reads only the table.
+    // Slots keep the key, so probing reads only the table.
     struct Slot {
-      std::uint32_t hash;
+      std::uint32_t key;
       std::uint32_t index;  // triangle index + 1; 0 is empty
     };
     std::size_t cap = std::bit_ceil(2 * (end - begin));
@@ -180,27 +200,31 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
     std::vector<Slot>& table = cap * sizeof(Slot) <= kKeptTableBytes ? kept : own;
     table.assign(cap, Slot{0, 0});
     for (std::size_t q = begin; q < end; ++q) {
-      std::size_t i = order[q].index;
-      std::uint32_t h = order[q].hash;
-      std::size_t slot = h & (cap - 1);
+      std::size_t i = order.p[q].index;
+      std::uint32_t k = order.p[q].key;
+      std::size_t slot = k & (cap - 1);
       bool paired = false;
       for (; table[slot].index != 0; slot = (slot + 1) & (cap - 1)) {
-        if (table[slot].hash != h) continue;
+        if (table[slot].key != k) continue;
         std::size_t j = table[slot].index - 1;
         if (dropped[j] || !opposite(get(j), get(i))) continue;
         dropped[j] = dropped[i] = 1;
         paired = true;
         break;
       }
-      if (!paired) table[slot] = Slot{h, static_cast<std::uint32_t>(i + 1)};
+      if (!paired) table[slot] = Slot{k, static_cast<std::uint32_t>(i + 1)};
     }
   });
 }
 
 void removeFinPairs(TriangleMesh& mesh) {
+  std::vector<std::uint32_t> keys(mesh.size());
+  parallelFor(mesh.size(), [&](std::size_t i) { keys[i] = finKey(mesh[i]); });
   std::vector<std::uint8_t> dropped;
   const std::span<const Triangle> all(mesh);
-  markFinPairs(std::span<const std::span<const Triangle>>(&all, 1), dropped);
+  const std::span<const std::uint32_t> allKeys(keys);
+  markFinPairs(std::span<const std::span<const Triangle>>(&all, 1),
+               std::span<const std::span<const std::uint32_t>>(&allKeys, 1), dropped);
   std::size_t k = 0;
   for (std::size_t i = 0; i < mesh.size(); ++i) {
     if (!dropped[i]) mesh[k++] = mesh[i];

@@ -18,9 +18,15 @@ bool nonDegenerateTriangle(const Triangle& t);
 // triangle with the earliest unpaired opposite before it. The others keep their order.
 void removeFinPairs(TriangleMesh& mesh);
 
+// What a triangle and its opposite share: fin pairs are looked for only among triangles of
+// one key.
+std::uint32_t finKey(const Triangle& t);
+
 // The fin pairs among the triangles of the pieces, taken in order as one list: dropped[i]
-// becomes 1 for both triangles of every pair, as removeFinPairs pairs them. Works in parallel.
+// becomes 1 for both triangles of every pair, as removeFinPairs pairs them. keys holds the
+// finKey of every triangle, in the same order, in pieces of its own. Works in parallel.
 void markFinPairs(std::span<const std::span<const Triangle>> pieces,
+                  std::span<const std::span<const std::uint32_t>> keys,
                   std::vector<std::uint8_t>& dropped);
 
 }  // namespace sorvane

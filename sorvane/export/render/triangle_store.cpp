@@ -25,9 +25,6 @@ void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Tria
 // Triangles copied per step: the list grows by this much at a time.
 constexpr std::size_t kStep = std::size_t{1} << 16;
 
-// Rests too small to be worth a room of their own are let go at once.
-constexpr std::size_t kLeastRest = 64;
-
 }  // namespace
 
 TriangleArena::~TriangleArena() {
@@ -45,13 +42,13 @@ TriangleArena::Room TriangleArena::take() {
   // Room for the entry first, so that a mapped block always finds its place.
   if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
   if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  void* base = mapPages(bytes_, true);
+  auto* base = static_cast<std::byte*>(mapPages(bytes_, true));
   blocks_.push_back({base, 1});
-  return {static_cast<Triangle*>(base), cap_, static_cast<std::uint32_t>(blocks_.size() - 1)};
+  return {base, base + bytes_, static_cast<std::uint32_t>(blocks_.size() - 1)};
 }
 
 void TriangleArena::giveBack(const Room& rest) {
-  if (rest.count < kLeastRest) return;
+  if (static_cast<std::size_t>(rest.end - rest.begin) < kLeastRest) return;
   if (rests_.size() == rests_.capacity()) rests_.reserve(2 * rests_.size() + 4);
   ++blocks_[rest.block].holds;
   rests_.push_back(rest);
@@ -70,23 +67,6 @@ void TriangleArena::close() {
   rests_.clear();
 }
 
-void TriangleBlocks::grow() {
-  if (rooms_.size() == rooms_.capacity()) rooms_.reserve(2 * rooms_.size() + 4);
-  TriangleArena::Room r = arena_->take();
-  rooms_.push_back({r.begin, size_, r.count, r.block});
-  at_ = r.begin;
-  end_ = r.begin + r.count;
-}
-
-void TriangleBlocks::finish() {
-  if (rooms_.empty() || at_ == end_) return;
-  Room& last = rooms_.back();
-  const std::size_t used = static_cast<std::size_t>(at_ - last.begin);
-  arena_->giveBack({at_, last.count - used, last.block});
-  last.count = used;
-  end_ = at_;
-}
-
 TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   struct Part {
     std::span<const Triangle> tris;
@@ -95,14 +75,18 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   };
   std::vector<Part> parts;
   std::vector<std::span<const Triangle>> spans;
+  std::vector<std::span<const std::uint32_t>> keySpans;
   for (const TrianglePiece& p : pieces) {
     p.from->forSpans(p.begin, p.end, [&](std::span<const Triangle> s, std::size_t end) {
       parts.push_back({s, p.from, end});
       spans.push_back(s);
     });
+    p.keys->forSpans(p.begin, p.end,
+                     [&](std::span<const std::uint32_t> s, std::size_t) { keySpans.push_back(s); });
   }
   std::vector<std::uint8_t> dropped;
-  markFinPairs(spans, dropped);
+  markFinPairs(spans, keySpans, dropped);
+  for (const TrianglePiece& p : pieces) p.keys->releaseBelow(p.keys->size());
   // firsts[p] is the index of part p's first triangle, offs[p] where its kept ones go.
   std::vector<std::size_t> firsts(parts.size() + 1, 0), offs(parts.size() + 1, 0);
   for (std::size_t p = 0; p < parts.size(); ++p) firsts[p + 1] = firsts[p] + parts[p].tris.size();
@@ -133,15 +117,16 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     return mesh;
   }
   // The list grows a step at a time (its room is reserved): while the others copy this step,
-  // one thread makes the next step's room and another gives back the blocks the step before
-  // copied, so the blocks and the whole list are never held at once. Giving pages back is slow
-  // (every thread's view of memory is updated), so it is kept off the copying threads' way.
+  // one thread sizes the list for the next step, another has the kernel back the pages of the
+  // step after it, and another gives back the blocks the step before copied. So the blocks and
+  // the whole list are never held at once, and neither clearing the list's room on one thread
+  // nor giving pages back (every thread's view of memory is updated) holds up the copy.
   Triangle* const out = mesh.data();
-  auto grow = [&](std::size_t s) {
+  auto back = [&](std::size_t s) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
     prefault(out + b, (e - b) * sizeof(Triangle));
-    mesh.resize(e);
   };
+  auto size = [&](std::size_t s) { mesh.resize(offs[steps[s + 1]]); };
   auto copy = [&](std::size_t s) {
     parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
       const std::size_t p = steps[s] + q;
@@ -154,13 +139,16 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     });
   };
   const std::size_t n = steps.size() - 1;
-  if (n > 0) grow(0);
+  if (n > 0) back(0), size(0);
+  if (n > 1) back(1);
   for (std::size_t s = 0; s < n; ++s) {
-    parallelFor(3, [&](std::size_t q) {
+    parallelFor(4, [&](std::size_t q) {
       if (q == 0) {
         copy(s);
       } else if (q == 1) {
-        if (s + 1 < n) grow(s + 1);
+        if (s + 1 < n) size(s + 1);
+      } else if (q == 2) {
+        if (s + 2 < n) back(s + 2);
       } else if (s > 0) {
         release(s - 1);
       }

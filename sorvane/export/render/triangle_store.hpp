@@ -10,32 +10,34 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "sorvane/definitions.hpp"
 
 namespace sorvane::detail {
 
-// Blocks of huge pages shared by the triangle lists of the tiles one worker runs one after
-// another: a list that runs out of room takes the rest of a block that a finished list left,
-// or a fresh block. So only a worker's last block is left part unused, and every tile can keep
-// huge pages, which fault, and go back, hundreds of times cheaper than small ones. A block is
-// unmapped once every list in it has been copied. Used on one thread at a time.
+// Blocks of huge pages shared by the lists of the tiles one worker runs one after another: a
+// list that runs out of room takes the rest of a block that a finished list left, or a fresh
+// block. So only a worker's last block is left part unused, and every tile can keep huge pages,
+// which fault, and go back, hundreds of times cheaper than small ones. A block is unmapped once
+// every list in it has been copied. Used on one thread at a time.
 class TriangleArena {
  public:
-  explicit TriangleArena(std::size_t blockBytes)
-      : bytes_(blockBytes), cap_(blockBytes / sizeof(Triangle)) {}
+  explicit TriangleArena(std::size_t blockBytes) : bytes_(std::max(blockBytes, kLeastRest)) {}
   TriangleArena(const TriangleArena&) = delete;
   TriangleArena& operator=(const TriangleArena&) = delete;
   ~TriangleArena();
 
-  // Room for at least one triangle, which the caller holds until it leaves the block.
+  // Bytes [begin, end) of a block, which the taker holds until it leaves the block.
   struct Room {
-    Triangle* begin;
-    std::size_t count;
+    std::byte* begin;
+    std::byte* end;
     std::uint32_t block;
   };
+  // At least kLeastRest bytes.
   Room take();
+  static constexpr std::size_t kLeastRest = 4096;
   // The unused end of a held room, for a later take.
   void giveBack(const Room& rest);
   // Ends a hold on a block; the last one unmaps it.
@@ -48,31 +50,41 @@ class TriangleArena {
     void* base;
     std::size_t holds;  // rooms taken from it and rests kept, not yet left
   };
-  std::size_t bytes_, cap_;  // of every block
+  std::size_t bytes_;  // of every block
   std::vector<Block> blocks_;
   std::vector<Room> rests_;
 };
 
-// Triangles appended in order into rooms of an arena.
-class TriangleBlocks {
+// Values of a trivially copyable T appended in order into rooms of an arena.
+template <class T>
+class BlockList {
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= TriangleArena::kLeastRest / 2);
+
  public:
-  TriangleBlocks() = default;
-  TriangleBlocks(const TriangleBlocks&) = delete;
-  TriangleBlocks& operator=(const TriangleBlocks&) = delete;
+  BlockList() = default;
+  BlockList(const BlockList&) = delete;
+  BlockList& operator=(const BlockList&) = delete;
 
   // The arena new room comes from; set before the first push.
   void use(TriangleArena& a) { arena_ = &a; }
-  void push(const Triangle& t) {
+  void push(const T& t) {
     if (at_ == end_) grow();
     std::memcpy(static_cast<void*>(at_++), &t, sizeof t);
     ++size_;
   }
   std::size_t size() const { return size_; }
-  // Gives the room after the last triangle back to the arena: no more pushes.
-  void finish();
+  // Gives the room after the last value back to the arena: no more pushes.
+  void finish() {
+    if (rooms_.empty() || !roomEnd_) return;
+    Room& last = rooms_.back();
+    last.count = static_cast<std::size_t>(at_ - last.begin);
+    arena_->giveBack({reinterpret_cast<std::byte*>(at_), roomEnd_, last.block});
+    end_ = at_;
+    roomEnd_ = nullptr;
+  }
 
-  // Calls fn(span, end) for the triangles [b, e), one span per room they cross; end is the
-  // index after the span's last triangle.
+  // Calls fn(span, end) for the values [b, e), one span per room they cross; end is the index
+  // after the span's last value.
   template <class Fn>
   void forSpans(std::size_t b, std::size_t e, Fn fn) const {
     if (b >= e) return;
@@ -81,38 +93,53 @@ class TriangleBlocks {
              1;
     for (; b < e; ++r) {
       std::size_t off = b - r->first, m = std::min(r->count - off, e - b);
-      fn(std::span<const Triangle>(r->begin + off, m), b + m);
+      fn(std::span<const T>(r->begin + off, m), b + m);
       b += m;
     }
   }
-  // Leaves the rooms whose triangles all lie below triangle n: they have been copied.
+  // Leaves the rooms whose values all lie below value n: they have been copied.
   void releaseBelow(std::size_t n) {
-    for (; released_ < rooms_.size() &&
-           rooms_[released_].first +
-                   std::min(rooms_[released_].count, size_ - rooms_[released_].first) <=
-               n;
-         ++released_)
+    for (; released_ < rooms_.size() && endOf(rooms_[released_]) <= n; ++released_)
       arena_->leave(rooms_[released_].block);
   }
 
  private:
   struct Room {
-    Triangle* begin;
-    std::size_t first, count;  // index of the first triangle, and the room's size
+    T* begin;
+    std::size_t first, count;  // index of the first value, and the room's size
     std::uint32_t block;
   };
-  void grow();
+  std::size_t endOf(const Room& r) const { return r.first + std::min(r.count, size_ - r.first); }
+  void grow() {
+    if (rooms_.size() == rooms_.capacity()) rooms_.reserve(2 * rooms_.size() + 4);
+    TriangleArena::Room r = arena_->take();
+    // A rest another list left may start off T's alignment.
+    auto a = reinterpret_cast<std::uintptr_t>(r.begin);
+    std::byte* begin = r.begin + ((alignof(T) - a % alignof(T)) % alignof(T));
+    const std::size_t count = static_cast<std::size_t>(r.end - begin) / sizeof(T);
+    T* p = std::launder(reinterpret_cast<T*>(begin));
+    rooms_.push_back({p, size_, count, r.block});
+    at_ = p;
+    end_ = p + count;
+    roomEnd_ = r.end;
+  }
   TriangleArena* arena_ = nullptr;
   std::vector<Room> rooms_;
-  Triangle* at_ = nullptr;
-  Triangle* end_ = nullptr;
+  T* at_ = nullptr;
+  T* end_ = nullptr;
+  std::byte* roomEnd_ = nullptr;  // of the last room, until finished
   std::size_t size_ = 0;
   std::size_t released_ = 0;  // rooms below this one are left
 };
 
-// A run of the final list: triangles [begin, end) of one tile's blocks.
+using TriangleBlocks = BlockList<Triangle>;
+using KeyBlocks = BlockList<std::uint32_t>;
+
+// A run of the final list: triangles [begin, end) of one tile's list, whose keys (finKey of
+// each) lie at the same places of a list of their own.
 struct TrianglePiece {
   TriangleBlocks* from;
+  KeyBlocks* keys;
   std::size_t begin, end;
 };
 
