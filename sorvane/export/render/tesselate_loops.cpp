@@ -53,7 +53,7 @@ struct Tess {
     R f0 = eval(o0);
     if (std::fabs(f0) <= res / 50 || std::isnan(f0)) return o0;
     R3 nsum{};
-    for (std::size_t i = 0; i < m; ++i) nsum = nsum + cross(q[i], q[(i + 1) % m]);
+    for (std::size_t i = 0; i < m; ++i) nsum = nsum + cross(q[i], q[i + 1 == m ? 0 : i + 1]);
     R l = std::sqrt((nsum.x * nsum.x + nsum.y * nsum.y) + nsum.z * nsum.z);
     if (!(l > 0.5)) return o0;
     R3 nh = (1 / l) * nsum;
@@ -79,7 +79,8 @@ struct Tess {
     }
     if (m == 0) return;
     R3 o = fanCentre(rest.data(), m);
-    for (std::size_t i = 0; i < m; ++i) sink.tri(Triangle{rest[i], rest[(i + 1) % m], o});
+    for (std::size_t i = 0; i < m; ++i)
+      sink.tri(Triangle{rest[i], rest[i + 1 == m ? 0 : i + 1], o});
   }
 
   // The ear walk: the window (a, b, c) is a followed by the first two points of the queue q;
@@ -88,7 +89,9 @@ struct Tess {
     PointBuf ring(k);
     std::size_t head = 0, size = k - 1;
     for (std::size_t i = 1; i < k; ++i) ring[i - 1] = p[i];
-    auto at = [&](std::size_t i) -> R3& { return ring[(head + i) % k]; };
+    // The ring is read without a division: head and i are each below k.
+    auto at = [&](std::size_t i) -> R3& { return ring[head + i >= k ? head + i - k : head + i]; };
+    auto advance = [&] { head = head + 1 == k ? 0 : head + 1; };
     R3 a = p[0];
     std::size_t counter = 0;
     R tol = res / 50;
@@ -111,11 +114,11 @@ struct Tess {
       }
       if (std::fabs(eval(centroid2(a, c))) < tol) {
         sink.tri(Triangle{a, b, c});
-        head = (head + 1) % k;
+        advance();
         --size;
         counter = 0;
       } else {
-        head = (head + 1) % k;
+        advance();
         at(size - 1) = a;
         a = b;
         ++counter;
