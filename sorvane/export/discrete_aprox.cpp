@@ -13,7 +13,7 @@ namespace {
 LazyList<NormedTriangle> normedMeshOf(R res, const SymbolicObj3& obj, NormedPositions positions) {
   return normedMesh(
       res, [res, obj] { return LazyList<Triangle>(symbolicGetMesh(res, obj)); },
-      [obj] { return getSorvane3(obj); },
+      [res, obj] { return symbolicMeshField(res, obj); },
       [](R r, const Field3& f, const Triangle& t) { return normTriangle(r, f, t); }, positions);
 }
 

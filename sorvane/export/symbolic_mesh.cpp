@@ -28,6 +28,12 @@ TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
 
 }  // namespace
 
+Field3 symbolicMeshField(R res, const SymbolicObj3& obj) {
+  Bounds3 box = getBox3(obj);
+  auto [f, grown] = rebound3(getSorvane3(obj), box.first, box.second);
+  return regionField3(f, grown, kCellSteps * res);
+}
+
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) try {
   // Before the boxes of far members are looked at, as every way ends in getMesh.
   checkFiniteResolution(res, "getMesh");

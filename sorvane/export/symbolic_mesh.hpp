@@ -13,4 +13,8 @@ namespace sorvane {
 // memory while meshing".
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj);
 
+// The field of obj, bit for bit, pruned as the mesher prunes it at resolution res over its
+// grown box, so that sampling near the mesh evaluates only the members that decide there.
+Field3 symbolicMeshField(R res, const SymbolicObj3& obj);
+
 }  // namespace sorvane

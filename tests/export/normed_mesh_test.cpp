@@ -6,13 +6,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sorvane/export/discrete_aprox.hpp"
+#include "sorvane/export/mesh_util.hpp"
 #include "sorvane/export/obj.hpp"
+#include "sorvane/export/symbolic_mesh.hpp"
 #include "sorvane/export/text_builder.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -163,6 +169,33 @@ TEST(NormedMesh, SameObjOnAllThreadsAndOnOne) {
   std::string one = textOf(obj(objNormedMesh(0.05, shape)));
   EXPECT_GT(std::count(all.begin(), all.end(), 'f'), 3000);
   EXPECT_TRUE(all == one);
+}
+
+// The normals sample a field pruned per cell, which must give the bits of the whole field:
+// here a plate with 25 holes, where each cell keeps only a few of its 26 members.
+TEST(NormedMesh, NormalsOfAManyMemberObjectAreThoseOfItsWholeField) {
+  std::vector<SymbolicObj3> parts{make3(Rect3R{0.2, {0, 0, 0}, {5, 5, 1}})};
+  for (int i = 0; i < 5; ++i) {
+    for (int j = 0; j < 5; ++j)
+      parts.push_back(make3(Translate3{{i + 0.5, j + 0.5, -1}, make3(Cylinder{3, 0.3, 0.3})}));
+  }
+  SymbolicObj3 plate = make3(DifferenceR3{0.1, parts});
+  const R res = 0.1;
+  TriangleMesh mesh = symbolicGetMesh(res, plate);
+  Field3 whole = getSorvane3(plate);
+  LazyList<NormedTriangle> normed = objNormedMesh(res, plate);
+  ASSERT_GT(mesh.size(), 5000u);
+  std::size_t i = 0;
+  for (; normed.has(i); ++i) {
+    ASSERT_LT(i, mesh.size());
+    NormedTriangle want = normTriangle(res, whole, mesh[i]);
+    const NormedTriangle& got = normed[i];
+    for (auto [g, w] :
+         {std::pair{got.a.second, want.a.second}, std::pair{got.b.second, want.b.second},
+          std::pair{got.c.second, want.c.second}})
+      ASSERT_TRUE(std::memcmp(&g, &w, sizeof g) == 0) << i;
+  }
+  EXPECT_EQ(i, mesh.size());
 }
 
 }  // namespace
