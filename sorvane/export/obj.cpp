@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sorvane/export/format_each.hpp"
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/number_styles.hpp"
 
@@ -28,10 +29,7 @@ inline char* putLine(char* p, const char* tag, std::size_t tagLen, R3 v) {
 template <bool kNormals>
 TextBuilder section(const LazyList<NormedTriangle>& mesh) {
   return writerText([mesh](TextSink& sink) {
-    for (std::size_t i = 0; mesh.has(i); ++i) {
-      const NormedTriangle t = mesh[i];
-      char* start = sink.beginRun(3 * kMaxLineChars);
-      char* p = start;
+    appendEach(sink, mesh, 3 * kMaxLineChars, [](const NormedTriangle& t, char* p) {
       for (const auto* corner : {&t.a, &t.b, &t.c}) {
         if constexpr (kNormals) {
           p = putLine(p, "vn ", 3, corner->second);
@@ -39,8 +37,8 @@ TextBuilder section(const LazyList<NormedTriangle>& mesh) {
           p = putLine(p, "v ", 2, corner->first);
         }
       }
-      sink.endRun(static_cast<std::size_t>(p - start));
-    }
+      return p;
+    });
   });
 }
 

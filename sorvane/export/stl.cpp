@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sorvane/export/format_each.hpp"
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/number_styles.hpp"
 
@@ -40,21 +41,17 @@ R3 facetNormal(const Triangle& t) {
 
 ChunkedText stl(LazyList<Triangle> mesh) {
   TextBuilder facets = writerText([mesh](TextSink& sink) {
-    for (std::size_t i = 0; mesh.has(i); ++i) {
-      const Triangle t = mesh[i];
-      R3 n = facetNormal(t);
-      char* start = sink.beginRun(kMaxFacetChars);
-      char* p = put(start, "facet normal ");
-      p = putPoint(p, n);
+    appendEach(sink, mesh, kMaxFacetChars, [](const Triangle& t, char* p) {
+      p = put(p, "facet normal ");
+      p = putPoint(p, facetNormal(t));
       p = put(p, "\nouter loop\nvertex ");
       p = putPoint(p, t.a);
       p = put(p, "\nvertex ");
       p = putPoint(p, t.b);
       p = put(p, "\nvertex ");
       p = putPoint(p, t.c);
-      p = put(p, "\nendloop\nendfacet\n");
-      sink.endRun(static_cast<std::size_t>(p - start));
-    }
+      return put(p, "\nendloop\nendfacet\n");
+    });
   });
   return toLazyText("solid DrellixExport\n" + std::move(facets) + "endsolid DrellixExport\n");
 }

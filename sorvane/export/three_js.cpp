@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sorvane/export/format_each.hpp"
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/number_styles.hpp"
 
@@ -28,14 +29,9 @@ inline char* putVertex(char* p, R3 v) {
 
 ChunkedText jsTHREE(LazyList<Triangle> mesh) {
   TextBuilder vertices = writerText([mesh](TextSink& sink) {
-    for (std::size_t i = 0; mesh.has(i); ++i) {
-      const Triangle t = mesh[i];
-      char* start = sink.beginRun(3 * kMaxVertexChars);
-      char* p = putVertex(start, t.a);
-      p = putVertex(p, t.b);
-      p = putVertex(p, t.c);
-      sink.endRun(static_cast<std::size_t>(p - start));
-    }
+    appendEach(sink, mesh, 3 * kMaxVertexChars, [](const Triangle& t, char* p) {
+      return putVertex(putVertex(putVertex(p, t.a), t.b), t.c);
+    });
   });
   // The faces need only the number of triangles; the vertex pass computed them all.
   TextBuilder faces = writerText([mesh](TextSink& sink) {
