@@ -33,18 +33,29 @@ TriangleArena::~TriangleArena() {
   }
 }
 
-TriangleArena::Room TriangleArena::take() {
-  if (!rests_.empty()) {
-    Room r = rests_.back();
-    rests_.pop_back();
-    return r;  // the rest's hold passes to the taker
+TriangleArena::Room TriangleArena::take(std::size_t want) {
+  if (rests_.empty()) {
+    // Room for the entries first, so that a mapped block always finds its place.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
+    if (rests_.capacity() == 0) rests_.reserve(4);
+    if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    auto* base = static_cast<std::byte*>(mapPages(bytes_, true));
+    blocks_.push_back({base, 1});
+    rests_.push_back({base, base + bytes_, static_cast<std::uint32_t>(blocks_.size() - 1)});
   }
-  // Room for the entry first, so that a mapped block always finds its place.
-  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
-  if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  auto* base = static_cast<std::byte*>(mapPages(bytes_, true));
-  blocks_.push_back({base, 1});
-  return {base, base + bytes_, static_cast<std::uint32_t>(blocks_.size() - 1)};
+  // The newest rest: the end of the block in use, or what the last list to finish left.
+  Room& r = rests_.back();
+  want = std::max(want, kLeastRest);
+  if (static_cast<std::size_t>(r.end - r.begin) >= want + kLeastRest) {
+    // Split: the taker holds the front, the rest keeps its own hold.
+    Room front{r.begin, r.begin + want, r.block};
+    r.begin += want;
+    ++blocks_[r.block].holds;
+    return front;
+  }
+  Room whole = r;
+  rests_.pop_back();
+  return whole;  // the rest's hold passes to the taker
 }
 
 void TriangleArena::giveBack(const Room& rest) {

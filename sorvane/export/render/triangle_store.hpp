@@ -17,10 +17,11 @@
 
 namespace sorvane::detail {
 
-// Blocks of huge pages shared by the lists of the tiles one worker runs one after another: a
-// list that runs out of room takes the rest of a block that a finished list left, or a fresh
-// block. So only a worker's last block is left part unused, and every tile can keep huge pages,
-// which fault, and go back, hundreds of times cheaper than small ones. A block is unmapped once
+// Blocks of huge pages shared by the lists of the tiles one worker runs one after another. A
+// list that runs out of room takes a room about as large as itself from the rest of the
+// worker's blocks: the end of the block in use, or what a finished list left unused. So
+// every tile can keep huge pages, which fault, and go back, hundreds of times cheaper than
+// small ones, and yet only a worker's last block is left part unused. A block is unmapped once
 // every list in it has been copied. Used on one thread at a time.
 class TriangleArena {
  public:
@@ -35,11 +36,12 @@ class TriangleArena {
     std::byte* end;
     std::uint32_t block;
   };
-  // At least kLeastRest bytes.
-  Room take();
+  // Room of about `want` bytes (at least kLeastRest, at most a block).
+  Room take(std::size_t want);
   static constexpr std::size_t kLeastRest = 4096;
   // The unused end of a held room, for a later take.
   void giveBack(const Room& rest);
+  std::size_t blockBytes() const { return bytes_; }
   // Ends a hold on a block; the last one unmaps it.
   void leave(std::uint32_t block);
   // No more takes: the rests given back are let go.
@@ -112,7 +114,10 @@ class BlockList {
   std::size_t endOf(const Room& r) const { return r.first + std::min(r.count, size_ - r.first); }
   void grow() {
     if (rooms_.size() == rooms_.capacity()) rooms_.reserve(2 * rooms_.size() + 4);
-    TriangleArena::Room r = arena_->take();
+    // A list's rooms grow with it, so that a small list touches few pages and a large one
+    // takes few rooms.
+    TriangleArena::Room r =
+        arena_->take(std::min(std::max(size_ * sizeof(T), kFirstRoom), arena_->blockBytes()));
     // A rest another list left may start off T's alignment.
     auto a = reinterpret_cast<std::uintptr_t>(r.begin);
     std::byte* begin = r.begin + ((alignof(T) - a % alignof(T)) % alignof(T));
@@ -123,6 +128,7 @@ class BlockList {
     end_ = p + count;
     roomEnd_ = r.end;
   }
+  static constexpr std::size_t kFirstRoom = std::size_t{64} << 10;
   TriangleArena* arena_ = nullptr;
   std::vector<Room> rooms_;
   T* at_ = nullptr;
