@@ -127,39 +127,29 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     }
     return mesh;
   }
-  // The list grows a step at a time (its room is reserved): while the others copy this step,
-  // one thread sizes the list for the next step, another has the kernel back the pages of the
-  // step after it, and another gives back the blocks the step before copied. So the blocks and
-  // the whole list are never held at once, and neither clearing the list's room on one thread
-  // nor giving pages back (every thread's view of memory is updated) holds up the copy.
+  // The list grows a step at a time (its room is reserved): while one thread appends this
+  // step, another has the kernel back the pages of the next one, and another gives back the
+  // blocks the step before copied. So the blocks and the whole list are never held at once,
+  // and neither the kernel clearing pages nor giving them back (every thread's view of memory
+  // is updated) holds up the copy. One thread appending writes the list once; sizing it first
+  // for a parallel copy would clear it on one thread all the same.
   Triangle* const out = mesh.data();
   auto back = [&](std::size_t s) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
     prefault(out + b, (e - b) * sizeof(Triangle));
   };
-  auto size = [&](std::size_t s) { mesh.resize(offs[steps[s + 1]]); };
-  auto copy = [&](std::size_t s) {
-    parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
-      const std::size_t p = steps[s] + q;
-      const std::span<const Triangle> t = parts[p].tris;
-      const std::uint8_t* sk = dropped.data() + firsts[p];
-      Triangle* o = out + offs[p];
-      for (std::size_t i = 0; i < t.size(); ++i) {
-        if (!sk[i]) *o++ = t[i];
-      }
-    });
+  auto append = [&](std::size_t s) {
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p)
+      appendKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(), mesh);
   };
   const std::size_t n = steps.size() - 1;
-  if (n > 0) back(0), size(0);
-  if (n > 1) back(1);
+  if (n > 0) back(0);
   for (std::size_t s = 0; s < n; ++s) {
-    parallelFor(4, [&](std::size_t q) {
+    parallelFor(3, [&](std::size_t q) {
       if (q == 0) {
-        copy(s);
+        append(s);
       } else if (q == 1) {
-        if (s + 1 < n) size(s + 1);
-      } else if (q == 2) {
-        if (s + 2 < n) back(s + 2);
+        if (s + 1 < n) back(s + 1);
       } else if (s > 0) {
         release(s - 1);
       }
