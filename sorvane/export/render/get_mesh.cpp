@@ -158,16 +158,16 @@ class Mesher {
     }
     std::atomic<std::size_t> next{0};
     std::size_t workers = std::min(tiles_.size(), threads_);
-    // The tiles a worker runs keep their triangles in blocks of its own: a lone tile, which
-    // keeps the whole mesh, in larger ones.
-    for (std::size_t w = 0; w < workers; ++w)
+    // The tiles of a run keep their triangles in blocks of its own, as they are copied together:
+    // a lone tile, which keeps the whole mesh, in larger ones.
+    for (std::size_t r = 0; r < runs_; ++r)
       arenas_.push_back(std::make_unique<TriangleArena>(tiles_.size() == 1 ? kAlone : kShared));
-    parallelFor(workers, [&](std::size_t a) {
+    parallelFor(workers, [&](std::size_t) {
       std::unique_ptr<Work> w = std::make_unique<Work>();
       for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < order.size();)
-        runTile(*tiles_[order[t]], *w, *arenas_[a]);
-      arenas_[a]->close();
+        runTile(*tiles_[order[t]], *w, *arenas_[order[t] / bands_]);
     });
+    for (const auto& a : arenas_) a->close();
     // The failure a run on one thread meets first.
     const Tile* failed = nullptr;
     for (const auto& t : tiles_) {
@@ -682,7 +682,7 @@ class Mesher {
   std::vector<R> work_;  // estimates, see estimateWork
   std::size_t rowsQ_ = 0, planesQ_ = 0;
   std::vector<std::unique_ptr<Tile>> tiles_;            // run by run, band by band
-  std::vector<std::unique_ptr<TriangleArena>> arenas_;  // one per worker
+  std::vector<std::unique_ptr<TriangleArena>> arenas_;  // one per run
   std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};
 };
 

@@ -34,6 +34,7 @@ TriangleArena::~TriangleArena() {
 }
 
 TriangleArena::Room TriangleArena::take(std::size_t want) {
+  std::lock_guard<std::mutex> lock(m_);
   if (rests_.empty()) {
     // Room for the entries first, so that a mapped block always finds its place.
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
@@ -59,6 +60,7 @@ TriangleArena::Room TriangleArena::take(std::size_t want) {
 }
 
 void TriangleArena::giveBack(const Room& rest) {
+  std::lock_guard<std::mutex> lock(m_);
   if (static_cast<std::size_t>(rest.end - rest.begin) < kLeastRest) return;
   if (rests_.size() == rests_.capacity()) rests_.reserve(2 * rests_.size() + 4);
   ++blocks_[rest.block].holds;
@@ -66,6 +68,7 @@ void TriangleArena::giveBack(const Room& rest) {
 }
 
 void TriangleArena::leave(std::uint32_t block) {
+  std::lock_guard<std::mutex> lock(m_);
   Block& b = blocks_[block];
   if (--b.holds == 0) {
     unmapPages(b.base, bytes_, true);
@@ -74,8 +77,12 @@ void TriangleArena::leave(std::uint32_t block) {
 }
 
 void TriangleArena::close() {
-  for (const Room& r : rests_) leave(r.block);
-  rests_.clear();
+  std::vector<Room> rests;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    rests.swap(rests_);
+  }
+  for (const Room& r : rests) leave(r.block);
 }
 
 TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -17,12 +18,13 @@
 
 namespace sorvane::detail {
 
-// Blocks of huge pages shared by the lists of the tiles one worker runs one after another. A
-// list that runs out of room takes a room about as large as itself from the rest of the
-// worker's blocks: the end of the block in use, or what a finished list left unused. So
-// every tile can keep huge pages, which fault, and go back, hundreds of times cheaper than
-// small ones, and yet only a worker's last block is left part unused. A block is unmapped once
-// every list in it has been copied. Used on one thread at a time.
+// Blocks of huge pages shared by lists that are copied at about the same time, such as those
+// of one run of slabs. A list that runs out of room takes a room about as large as itself from
+// the rest of the blocks: the end of the block in use, or what a finished list left unused. So
+// every list can keep huge pages, which fault, and go back, hundreds of times cheaper than
+// small ones, and yet only the last block is left part unused. A block is unmapped once every
+// list in it has been copied, so lists copied far apart would hold each other's blocks.
+// Lists on several threads may take and give back rooms at once.
 class TriangleArena {
  public:
   explicit TriangleArena(std::size_t blockBytes) : bytes_(std::max(blockBytes, kLeastRest)) {}
@@ -55,6 +57,7 @@ class TriangleArena {
   std::size_t bytes_;  // of every block
   std::vector<Block> blocks_;
   std::vector<Room> rests_;
+  std::mutex m_;
 };
 
 // Values of a trivially copyable T appended in order into rooms of an arena.
