@@ -29,7 +29,7 @@ constexpr std::size_t kStep = std::size_t{1} << 16;
 
 TriangleArena::~TriangleArena() {
   for (Block& b : blocks_) {
-    if (b.base) unmapPages(b.base, bytes_, true);
+    if (b.base) unmapPages(b.base, bytes_, b.huge);
   }
 }
 
@@ -40,8 +40,9 @@ TriangleArena::Room TriangleArena::take(std::size_t want) {
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
     if (rests_.capacity() == 0) rests_.reserve(4);
     if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    auto* base = static_cast<std::byte*>(mapPages(bytes_, true));
-    blocks_.push_back({base, 1});
+    const bool huge = !blocks_.empty();
+    auto* base = static_cast<std::byte*>(mapPages(bytes_, huge));
+    blocks_.push_back({base, 1, huge});
     rests_.push_back({base, base + bytes_, static_cast<std::uint32_t>(blocks_.size() - 1)});
   }
   // The newest rest: the end of the block in use, or what the last list to finish left.
@@ -71,7 +72,7 @@ void TriangleArena::leave(std::uint32_t block) {
   std::lock_guard<std::mutex> lock(m_);
   Block& b = blocks_[block];
   if (--b.holds == 0) {
-    unmapPages(b.base, bytes_, true);
+    unmapPages(b.base, bytes_, b.huge);
     b.base = nullptr;
   }
 }

@@ -22,7 +22,8 @@ namespace sorvane::detail {
 // of one run of slabs. A list that runs out of room takes a room about as large as itself from
 // the rest of the blocks: the end of the block in use, or what a finished list left unused. So
 // every list can keep huge pages, which fault, and go back, hundreds of times cheaper than
-// small ones, and yet only the last block is left part unused. A block is unmapped once every
+// small ones, and yet only the last block is left part unused. The first block is of small
+// pages, so that an arena that holds little touches little. A block is unmapped once every
 // list in it has been copied, so lists copied far apart would hold each other's blocks.
 // Lists on several threads may take and give back rooms at once.
 class TriangleArena {
@@ -53,6 +54,7 @@ class TriangleArena {
   struct Block {
     void* base;
     std::size_t holds;  // rooms taken from it and rests kept, not yet left
+    bool huge;
   };
   std::size_t bytes_;  // of every block
   std::vector<Block> blocks_;
