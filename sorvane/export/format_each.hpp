@@ -54,4 +54,11 @@ void appendEach(TextSink& sink, const List& list, std::size_t maxChars, Fmt fmt)
   }
 }
 
+// The indices 0 .. n-1, as a list for appendEach.
+struct IndexList {
+  std::size_t n;
+  bool has(std::size_t i) const { return i < n; }
+  std::size_t operator[](std::size_t i) const { return i; }
+};
+
 }  // namespace sorvane

@@ -56,19 +56,16 @@ inline char* putCorner(char* p, std::int64_t k) {
 
 ChunkedText obj(LazyList<NormedTriangle> mesh) {
   TextBuilder faces = writerText([mesh](TextSink& sink) {
-    std::size_t n = mesh.size();
-    for (std::size_t t = 0; t < n; ++t) {
+    appendEach(sink, IndexList{mesh.size()}, kMaxFaceChars, [](std::size_t t, char* p) {
       std::int64_t k = static_cast<std::int64_t>(3 * t + 1);
-      char* start = sink.beginRun(kMaxFaceChars);
-      char* p = start;
       *p++ = 'f';
       *p++ = ' ';
       p = putCorner(p, k);
       p = putCorner(p, k + 1);
       p = putCorner(p, k + 2);
       *p++ = '\n';
-      sink.endRun(static_cast<std::size_t>(p - start));
-    }
+      return p;
+    });
   });
   return toLazyText(section<false>(mesh) + section<true>(mesh) + std::move(faces));
 }

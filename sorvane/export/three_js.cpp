@@ -35,11 +35,8 @@ ChunkedText jsTHREE(LazyList<Triangle> mesh) {
   });
   // The faces need only the number of triangles; the vertex pass computed them all.
   TextBuilder faces = writerText([mesh](TextSink& sink) {
-    std::size_t n = mesh.size();
-    for (std::size_t t = 0; t < n; ++t) {
+    appendEach(sink, IndexList{mesh.size()}, kMaxFaceChars, [](std::size_t t, char* p) {
       std::int64_t i = static_cast<std::int64_t>(3 * t);
-      char* start = sink.beginRun(kMaxFaceChars);
-      char* p = start;
       std::memcpy(p, "f(", 2);
       p = writeInt(p + 2, i);
       *p++ = ',';
@@ -47,8 +44,8 @@ ChunkedText jsTHREE(LazyList<Triangle> mesh) {
       *p++ = ',';
       p = writeInt(p, i + 2);
       std::memcpy(p, ");", 2);
-      sink.endRun(static_cast<std::size_t>(p + 2 - start));
-    }
+      return p + 2;
+    });
   });
   return toLazyText(
       "var Shape = function(){\n"
