@@ -74,6 +74,19 @@ struct Tile {
   std::int64_t k0 = 0, k1 = 0;
   TriangleBlocks tris, sqs;
   KeyBlocks trisKeys, sqsKeys;  // finKey of each triangle
+  // The arena the lists take their rooms from, and the end of their pushes.
+  void use(TriangleArena& a) {
+    tris.use(a);
+    sqs.use(a);
+    trisKeys.use(a);
+    sqsKeys.use(a);
+  }
+  void finish() {
+    tris.finish();
+    sqs.finish();
+    trisKeys.finish();
+    sqsKeys.finish();
+  }
   std::vector<std::size_t> trisEnd, sqsEnd;
   std::uint64_t at = 0;  // the step being done, in the order of a run on one thread
   std::uint64_t failedAt = 0;
@@ -306,8 +319,7 @@ class Mesher {
   }
 
   void runTile(Tile& t, Work& w, TriangleArena& arena) {
-    for (auto* l : {&t.tris, &t.sqs}) l->use(arena);
-    for (auto* l : {&t.trisKeys, &t.sqsKeys}) l->use(arena);
+    t.use(arena);
     try {
       Plane* lo = &w.planes[0];
       Plane* hi = &w.planes[1];
@@ -320,8 +332,7 @@ class Mesher {
         t.sqsEnd.push_back(t.sqs.size());
         std::swap(lo, hi);
       }
-      for (auto* l : {&t.tris, &t.sqs}) l->finish();
-      for (auto* l : {&t.trisKeys, &t.sqsKeys}) l->finish();
+      t.finish();
     } catch (const Overtaken&) {
     } catch (...) {
       t.error = std::current_exception();

@@ -127,10 +127,14 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   auto release = [&](std::size_t s) {
     for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].from->releaseBelow(parts[p].end);
   };
+  auto append = [&](std::size_t s) {
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p)
+      appendKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(), mesh);
+  };
+  const std::size_t n = steps.size() - 1;
   if (sequentialExecution() || parallelThreads() == 1) {
-    for (std::size_t s = 0; s + 1 < steps.size(); ++s) {
-      for (std::size_t p = steps[s]; p < steps[s + 1]; ++p)
-        appendKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(), mesh);
+    for (std::size_t s = 0; s < n; ++s) {
+      append(s);
       release(s);
     }
     return mesh;
@@ -146,11 +150,6 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
     prefault(out + b, (e - b) * sizeof(Triangle));
   };
-  auto append = [&](std::size_t s) {
-    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p)
-      appendKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(), mesh);
-  };
-  const std::size_t n = steps.size() - 1;
   if (n > 0) back(0);
   for (std::size_t s = 0; s < n; ++s) {
     parallelFor(3, [&](std::size_t q) {
