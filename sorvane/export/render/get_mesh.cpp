@@ -172,9 +172,12 @@ class Mesher {
     std::atomic<std::size_t> next{0};
     std::size_t workers = std::min(tiles_.size(), threads_);
     // The tiles of a run keep their triangles in blocks of its own, as they are copied together:
-    // a lone tile, which keeps the whole mesh, in larger ones.
-    for (std::size_t r = 0; r < runs_; ++r)
-      arenas_.push_back(std::make_unique<TriangleArena>(tiles_.size() == 1 ? kAlone : kShared));
+    // a lone tile, which keeps the whole mesh, in larger ones after a small first one.
+    const bool alone = tiles_.size() == 1;
+    for (std::size_t r = 0; r < runs_; ++r) {
+      arenas_.push_back(alone ? std::make_unique<TriangleArena>(kAlone, kAloneFirst)
+                              : std::make_unique<TriangleArena>(kShared, kShared));
+    }
     parallelFor(workers, [&](std::size_t) {
       std::unique_ptr<Work> w = std::make_unique<Work>();
       for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < order.size();)
@@ -250,8 +253,11 @@ class Mesher {
     }
   }
 
-  // Bytes of a triangle block: a lone tile's, and those of tiles that share the mesh.
-  static constexpr std::size_t kAlone = std::size_t{4} << 20, kShared = std::size_t{2} << 20;
+  // Bytes of a triangle block: a lone tile's, its first, and those of tiles that share the
+  // mesh. A run of a shared mesh often holds less than a block, and its tiles' lists start with
+  // rooms of their own; a lone tile's lists soon outgrow its first block.
+  static constexpr std::size_t kAlone = std::size_t{4} << 20, kAloneFirst = std::size_t{256} << 10,
+                               kShared = std::size_t{2} << 20;
 
   // The narrowest band or run, in rows or slabs, unless the grid is narrower.
   static constexpr std::size_t kMinWidth = 4;

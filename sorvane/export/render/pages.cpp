@@ -25,6 +25,12 @@ struct PageRange {
   return {(a + page - 1) & ~(page - 1), (a + bytes) & ~(page - 1)};
 }
 
+// A huge-page mapping ends on a 2 MB boundary too: a tail of small pages would fault 512 times
+// as often as the same bytes in one huge page.
+[[maybe_unused]] std::size_t mappedBytes(std::size_t bytes, bool hugePages) {
+  return hugePages ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
+}
+
 }  // namespace
 
 void adviseHugePages(void* p, std::size_t bytes) {
@@ -59,6 +65,8 @@ void prefault(void* p, std::size_t bytes) {
 
 void* mapPages(std::size_t bytes, bool hugePages) {
 #if defined(__linux__)
+  if (bytes > std::size_t{1} << 62) throw std::bad_alloc();
+  bytes = mappedBytes(bytes, hugePages);
   // Room for a 2 MB boundary, trimmed off again once the block is placed on one.
   const std::size_t extra = hugePages ? kHugePage : 0;
   void* m =
@@ -78,8 +86,7 @@ void* mapPages(std::size_t bytes, bool hugePages) {
 
 void unmapPages(void* p, std::size_t bytes, bool hugePages) {
 #if defined(__linux__)
-  (void)hugePages;
-  munmap(p, bytes);
+  munmap(p, mappedBytes(bytes, hugePages));
 #else
   if (hugePages) {
     ::operator delete (p, std::align_val_t{kHugePage});

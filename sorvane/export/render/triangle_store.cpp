@@ -29,7 +29,7 @@ constexpr std::size_t kStep = std::size_t{1} << 16;
 
 TriangleArena::~TriangleArena() {
   for (Block& b : blocks_) {
-    if (b.base) unmapPages(b.base, bytes_, b.huge);
+    if (b.base) unmapPages(b.base, b.bytes, b.huge);
   }
 }
 
@@ -41,9 +41,10 @@ TriangleArena::Room TriangleArena::take(std::size_t want) {
     if (rests_.capacity() == 0) rests_.reserve(4);
     if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     const bool huge = !blocks_.empty();
-    auto* base = static_cast<std::byte*>(mapPages(bytes_, huge));
-    blocks_.push_back({base, 1, huge});
-    rests_.push_back({base, base + bytes_, static_cast<std::uint32_t>(blocks_.size() - 1)});
+    const std::size_t bytes = huge ? bytes_ : firstBytes_;
+    auto* base = static_cast<std::byte*>(mapPages(bytes, huge));
+    blocks_.push_back({base, bytes, 1, huge});
+    rests_.push_back({base, base + bytes, static_cast<std::uint32_t>(blocks_.size() - 1)});
   }
   // The newest rest: the end of the block in use, or what the last list to finish left.
   Room& r = rests_.back();
@@ -72,7 +73,7 @@ void TriangleArena::leave(std::uint32_t block) {
   std::lock_guard<std::mutex> lock(m_);
   Block& b = blocks_[block];
   if (--b.holds == 0) {
-    unmapPages(b.base, bytes_, b.huge);
+    unmapPages(b.base, b.bytes, b.huge);
     b.base = nullptr;
   }
 }

@@ -23,12 +23,15 @@ namespace sorvane::detail {
 // the rest of the blocks: the end of the block in use, or what a finished list left unused. So
 // every list can keep huge pages, which fault, and go back, hundreds of times cheaper than
 // small ones, and yet only the last block is left part unused. The first block is of small
-// pages, so that an arena that holds little touches little. A block is unmapped once every
+// pages, and may be smaller, so that an arena that holds little touches little and one that
+// holds much soon has huge pages. A block is unmapped once every
 // list in it has been copied, so lists copied far apart would hold each other's blocks.
 // Lists on several threads may take and give back rooms at once.
 class TriangleArena {
  public:
-  explicit TriangleArena(std::size_t blockBytes) : bytes_(std::max(blockBytes, kLeastRest)) {}
+  TriangleArena(std::size_t blockBytes, std::size_t firstBytes)
+      : bytes_(std::max(blockBytes, kLeastRest)),
+        firstBytes_(std::clamp(firstBytes, kLeastRest, bytes_)) {}
   TriangleArena(const TriangleArena&) = delete;
   TriangleArena& operator=(const TriangleArena&) = delete;
   ~TriangleArena();
@@ -53,10 +56,12 @@ class TriangleArena {
  private:
   struct Block {
     void* base;
+    std::size_t bytes;
     std::size_t holds;  // rooms taken from it and rests kept, not yet left
     bool huge;
   };
-  std::size_t bytes_;  // of every block
+  std::size_t bytes_;       // of every block but the first
+  std::size_t firstBytes_;  // of the first
   std::vector<Block> blocks_;
   std::vector<Room> rests_;
   std::mutex m_;

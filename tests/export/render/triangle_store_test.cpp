@@ -22,10 +22,10 @@ Triangle tri(std::size_t list, std::size_t i) {
 bool same(const Triangle& s, const Triangle& t) { return s.a == t.a && s.b == t.b && s.c == t.c; }
 
 // The lists of a tile, filled one after another from one arena as a worker's tiles fill
-// them, each taking the room the one before left; blocks hold a few hundred triangles, so
-// lists cross them, and the keys share the blocks.
+// them, each taking the room the one before left; blocks hold a few hundred triangles, the
+// first fewer, so lists cross them, and the keys share the blocks.
 TEST(TriangleStore, ListsSharingBlocksJoinInOrderAndGiveTheirBlocksBack) {
-  TriangleArena arena(300 * sizeof(Triangle));
+  TriangleArena arena(300 * sizeof(Triangle), 100 * sizeof(Triangle));
   const std::size_t sizes[] = {70, 1, 0, 650, 229, 300, 64, 5};
   // Triangle 7 of list 4 is the opposite of triangle 100 of list 3: a fin pair, both dropped.
   auto made = [&](std::size_t l, std::size_t i) {
