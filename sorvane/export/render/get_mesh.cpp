@@ -61,10 +61,18 @@ struct Slab {
   std::vector<FaceRow> yf;       // every sample row (planes y_j), cells i = 0..nx-1
 };
 
-// What a tile works in: two planes and a slab, reused from tile to tile.
+// A grid edge whose ends are of both classes: from (ta, fa) to (tb, fb) along one axis, at u
+// and v on the other two in their order, its crossing going to *out.
+struct Edge {
+  R ta, fa, tb, fb, u, v;
+  R* out;
+};
+
+// What a tile works in: two planes, a slab and the edges of a pass, reused from tile to tile.
 struct Work {
   Plane planes[2];
   Slab slab;
+  std::vector<Edge> edges;
 };
 
 // The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
@@ -330,10 +338,10 @@ class Mesher {
       Plane* lo = &w.planes[0];
       Plane* hi = &w.planes[1];
       TileSink sink(t);
-      makePlane(t, t.k0, *lo);
+      makePlane(t, t.k0, *lo, w);
       for (std::int64_t k = t.k0; k < t.k1; ++k) {
-        makePlane(t, k + 1, *hi);
-        finishSlab(t, *lo, *hi, w.slab, sink);
+        makePlane(t, k + 1, *hi, w);
+        finishSlab(t, *lo, *hi, w, sink);
         t.trisEnd.push_back(t.tris.size());
         t.sqsEnd.push_back(t.sqs.size());
         std::swap(lo, hi);
@@ -380,7 +388,21 @@ class Mesher {
     return a >= 0 && a == q.flat[i - q.j0];
   }
 
-  void makePlane(Tile& t, std::int64_t k, Plane& pl) {
+  // The crossings of a pass are found together, for all its rows, so that the searches of many
+  // edges overlap. That evaluates the field in another order than row by row; where it fails,
+  // the plane is made again row by row, so that the failure is the one a run on one thread
+  // meets first, at its step.
+  void makePlane(Tile& t, std::int64_t k, Plane& pl, Work& w) {
+    try {
+      makePlaneTogether(t, k, pl, w);
+    } catch (const Overtaken&) {
+      throw;
+    } catch (...) {
+      makePlaneInOrder(t, k, pl);
+    }
+  }
+
+  void sizePlane(const Tile& t, std::int64_t k, Plane& pl) const {
     const std::size_t rows = t.j1 - t.j0 + 1;
     pl.k = k;
     pl.z = z(k);
@@ -391,6 +413,50 @@ class Mesher {
     pl.cx.resize(rows);
     pl.cy.resize(rows - 1);
     pl.zf.resize(rows - 1);
+  }
+
+  void makePlaneTogether(Tile& t, std::int64_t k, Plane& pl, Work& w) {
+    sizePlane(t, k, pl);
+    const std::uint64_t item = 2 * static_cast<std::uint64_t>(k);
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      step(t, item, 0, j);
+      sampleRowBits(pl, j);
+    }
+    w.edges.clear();
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      const R* row = samples(pl, j);
+      const R yj = y(j);
+      pl.cx[j - pl.j0].fill([&](std::size_t i, R& out) {
+        w.edges.push_back({x(i), row[i], x(i + 1), row[i + 1], yj, pl.z, &out});
+      });
+    }
+    crossEdges<0>(w.edges);
+    for (std::size_t j = t.j0; j < t.j1; ++j) {
+      step(t, item, 1, j);
+      if (oneClass(pl, j, pl, j + 1)) {
+        pl.cy[j - pl.j0].clear(words_);
+        pl.zf[j - pl.j0].clear(words_);
+        continue;
+      }
+      crossMask(pl.cy[j - pl.j0], bits(pl, j), bits(pl, j + 1));
+    }
+    w.edges.clear();
+    for (std::size_t j = t.j0; j < t.j1; ++j) {
+      const R *sa = samples(pl, j), *sb = samples(pl, j + 1);
+      const R yj = y(j), yj1 = y(j + 1);
+      pl.cy[j - pl.j0].fill([&](std::size_t i, R& out) {
+        w.edges.push_back({yj, sa[i], yj1, sb[i], x(i), pl.z, &out});
+      });
+    }
+    crossEdges<1>(w.edges);
+    for (std::size_t j = t.j0; j < t.j1; ++j) {
+      step(t, item, 1, j);
+      if (!oneClass(pl, j, pl, j + 1)) zFaceRow(pl, j);
+    }
+  }
+
+  void makePlaneInOrder(Tile& t, std::int64_t k, Plane& pl) {
+    sizePlane(t, k, pl);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(k);
     // Samples, inside bits and x crossings, row by row.
     for (std::size_t j = t.j0; j <= t.j1; ++j) {
@@ -492,12 +558,11 @@ class Mesher {
     for (std::size_t w = k >> 6; (w << 6) < e; ++w) m[w] |= below(w, e) & ~below(w, k);
   }
 
-  // Samples, inside bits and x crossings of sample row j.
-  void sampleRow(Plane& pl, std::size_t j) {
-    R yj = y(j), zk = pl.z;
+  // Samples and inside bits of sample row j, and the edges its x crossings lie on.
+  void sampleRowBits(Plane& pl, std::size_t j) {
     R* row = &pl.s[(j - pl.j0) * (nx_ + 1)];
     Word* b = &pl.in[(j - pl.j0) * words_];
-    sampleRowValues(yj, zk, row, b);
+    sampleRowValues(y(j), pl.z, row, b);
     SparseRow<R>& cx = pl.cx[j - pl.j0];
     std::int8_t& flat = pl.flat[j - pl.j0];
     flat = classOf(b);
@@ -506,7 +571,14 @@ class Mesher {
       return;
     }
     cx.build(words_, [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
-    cx.fill([&](std::size_t i, R& out) {
+  }
+
+  // Samples, inside bits and x crossings of sample row j.
+  void sampleRow(Plane& pl, std::size_t j) {
+    R yj = y(j), zk = pl.z;
+    sampleRowBits(pl, j);
+    const R* row = samples(pl, j);
+    pl.cx[j - pl.j0].fill([&](std::size_t i, R& out) {
       out = interpolate({x(i), row[i]}, {x(i + 1), row[i + 1]}, [&](R t) {
         return pf_(R3{t, yj, zk});
       });
@@ -518,10 +590,37 @@ class Mesher {
   template <class At>
   void crossRow(SparseRow<R>& out, const Word* a, const R* sa, R ta, const Word* b, const R* sb,
                 R tb, At at) const {
-    out.build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
+    crossMask(out, a, b);
     out.fill([&](std::size_t i, R& v) {
       v = interpolate({ta, sa[i]}, {tb, sb[i]}, [&](R t) { return pf_(at(i, t)); });
     });
+  }
+
+  // The edges between bit rows a and b whose ends are of both classes.
+  void crossMask(SparseRow<R>& out, const Word* a, const Word* b) const {
+    out.build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
+  }
+
+  // The crossings of edges along axis kAxis (0 for x), as crossRow and sampleRow find them.
+  template <int kAxis>
+  void crossEdges(const std::vector<Edge>& edges) const {
+    interpolateEach(
+        edges.size(),
+        [&](std::size_t e) {
+          const Edge& d = edges[e];
+          return std::pair{std::pair{d.ta, d.fa}, std::pair{d.tb, d.fb}};
+        },
+        [&](std::size_t e, R t) {
+          const Edge& d = edges[e];
+          if constexpr (kAxis == 0) {
+            return pf_(R3{t, d.u, d.v});
+          } else if constexpr (kAxis == 1) {
+            return pf_(R3{d.u, t, d.v});
+          } else {
+            return pf_(R3{d.u, d.v, t});
+          }
+        },
+        [&](std::size_t e, R r) { *edges[e].out = r; });
   }
 
   // The squares of cells i, i + 1 between bit rows a and b whose corners are of both classes.
@@ -552,22 +651,20 @@ class Mesher {
     });
   }
 
-  void finishSlab(Tile& t, const Plane& lo, const Plane& hi, Slab& sl, TileSink& sink) {
+  void finishSlab(Tile& t, const Plane& lo, const Plane& hi, Work& w, TileSink& sink) {
+    Slab& sl = w.slab;
     const std::size_t rows = t.j1 - t.j0 + 1;
     sl.cz.resize(rows);
     sl.yf.resize(rows);
     sl.xf.resize(rows - 1);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(lo.k) + 3;
-    // z crossings of row j, then the Y faces on the plane y_j, which need only them.
-    for (std::size_t j = t.j0; j <= t.j1; ++j) {
-      step(t, item, 0, j);
-      if (oneClass(lo, j, hi, j)) {
-        sl.cz[j - lo.j0].clear(words_);
-        sl.yf[j - lo.j0].clear(words_);
-        continue;
-      }
-      zCrossRow(lo, hi, sl, j);
-      yFaceRow(lo, hi, sl, j);
+    // As in makePlane: the z crossings of all rows together, or row by row where that fails.
+    try {
+      slabSidesTogether(t, lo, hi, w, item);
+    } catch (const Overtaken&) {
+      throw;
+    } catch (...) {
+      slabSidesInOrder(t, lo, hi, sl, item);
     }
     // X faces of the cells in row j, then the cubes of row j; none where the four rows around
     // them are of one class.
@@ -579,6 +676,46 @@ class Mesher {
       }
       xFaceRow(lo, hi, sl, j);
       cubeRow(lo, hi, sl, j, sink);
+    }
+  }
+
+  void slabSidesTogether(Tile& t, const Plane& lo, const Plane& hi, Work& w, std::uint64_t item) {
+    Slab& sl = w.slab;
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      step(t, item, 0, j);
+      if (oneClass(lo, j, hi, j)) {
+        sl.cz[j - lo.j0].clear(words_);
+        sl.yf[j - lo.j0].clear(words_);
+        continue;
+      }
+      crossMask(sl.cz[j - lo.j0], bits(lo, j), bits(hi, j));
+    }
+    w.edges.clear();
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      const R *sa = samples(lo, j), *sb = samples(hi, j);
+      const R yj = y(j);
+      sl.cz[j - lo.j0].fill([&](std::size_t i, R& out) {
+        w.edges.push_back({lo.z, sa[i], hi.z, sb[i], x(i), yj, &out});
+      });
+    }
+    crossEdges<2>(w.edges);
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      step(t, item, 0, j);
+      if (!oneClass(lo, j, hi, j)) yFaceRow(lo, hi, sl, j);
+    }
+  }
+
+  void slabSidesInOrder(Tile& t, const Plane& lo, const Plane& hi, Slab& sl, std::uint64_t item) {
+    // z crossings of row j, then the Y faces on the plane y_j, which need only them.
+    for (std::size_t j = t.j0; j <= t.j1; ++j) {
+      step(t, item, 0, j);
+      if (oneClass(lo, j, hi, j)) {
+        sl.cz[j - lo.j0].clear(words_);
+        sl.yf[j - lo.j0].clear(words_);
+        continue;
+      }
+      zCrossRow(lo, hi, sl, j);
+      yFaceRow(lo, hi, sl, j);
     }
   }
 

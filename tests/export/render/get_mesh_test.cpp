@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "export/mesh_check.hpp"
+#include "sorvane/export/render/grid.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -255,6 +258,59 @@ TEST(GetMesh, FailuresOfAnyTileComeInTheOrderOfOneThread) {
       ADD_FAILURE() << "no error on " << threads;
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "low row") << threads;
+    }
+  }
+}
+
+TEST(GetMesh, CrossingAndFaceFailuresComeInTheOrderOfOneThreadToo) {
+  // The crossings of a plane or slab are searched for all its rows at once. A failure found
+  // only off the grid in an early row (a crossing, or a Y face's refinement) must still come
+  // before one found on the grid in a later row of the same plane or slab.
+  const R3 lo{-1, -1, -1}, hi{1, 1, 1};
+  const R res = 0.02;
+  const Grid3 g = grid3(lo, hi, res, "test");
+  auto onAxis = [](const GridAxis& a, R v) {
+    for (std::int64_t i = 0; i <= a.n; ++i) {
+      if (a.coord(i) == v) return true;
+    }
+    return false;
+  };
+  const std::vector<R> xs = g.x.coords(), ys = g.y.coords();
+  auto onX = [&](R v) { return std::find(xs.begin(), xs.end(), v) != xs.end(); };
+  auto onY = [&](R v) { return std::find(ys.begin(), ys.end(), v) != ys.end(); };
+  auto onZ = [&](R v) { return onAxis(g.z, v); };
+  auto inEarlyRow = [](R3 p) { return p.y >= -0.6 && p.y <= -0.5 && p.z >= 0.31 && p.z <= 0.33; };
+  auto inLateRow = [](R3 p) { return p.y >= 0.6 && p.z >= 0.31 && p.z <= 0.33; };
+  struct Case {
+    const char* name;
+    bool (*early)(bool x, bool y, bool z);  // fails in the early row where this holds
+    bool (*late)(bool x, bool y, bool z);   // and in the late row
+  };
+  const Case cases[] = {
+      {"x crossing before a later row's samples",
+       [](bool x, bool y, bool z) { return !x && y && z; },
+       [](bool x, bool y, bool z) { return x && y && z; }},
+      {"y face before a later row's z crossings",
+       [](bool x, bool y, bool z) { return !x && y && !z; },
+       [](bool x, bool y, bool z) { return x && y && !z; }},
+  };
+  for (const Case& c : cases) {
+    Field3 f([&](R3 p) {
+      if (inEarlyRow(p) && c.early(onX(p.x), onY(p.y), onZ(p.z))) throw std::runtime_error("early");
+      if (inLateRow(p) && c.late(onX(p.x), onY(p.y), onZ(p.z))) throw std::runtime_error("late");
+      return sphereAt(p, {0, 0, 0}, 0.8);
+    });
+    for (std::size_t threads : {0, 1, 3}) {
+      std::optional<ThreadLimit> limit;
+      std::optional<SequentialScope> seq;
+      if (threads == 1) seq.emplace();
+      if (threads > 1) limit.emplace(threads);
+      try {
+        getMesh(lo, hi, res, f);
+        ADD_FAILURE() << c.name << ": no error on " << threads;
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "early") << c.name << " on " << threads;
+      }
     }
   }
 }

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace sorvane {
@@ -65,6 +71,104 @@ TEST(Interpolate, NaNEndGoesSecondAndPropagates) {
   EXPECT_EQ(n, 5);
   // A zero on the other end still wins.
   EXPECT_EQ(interpolate({0, nan}, {1, 0}, f), 1);
+}
+
+// Edges of every kind (ends of one sign, zero ends, NaN, fields that end at the secant stage,
+// at bisection or on an exact zero) in a mix, so that searches of different lengths share the
+// lanes: each edge gets the bits and the evaluations interpolate gives it alone.
+TEST(Interpolate, EachEdgeGetsWhatItGetsAlone) {
+  const R nan = std::numeric_limits<R>::quiet_NaN();
+  struct Edge {
+    std::pair<R, R> a, b;
+    int field;
+  };
+  auto field = [&](int which, R x) {
+    switch (which) {
+      case 0:
+        return x - 0.25;
+      case 1:
+        return x * x - 0.5;
+      case 2:
+        return x - 0.5 + 0.1 * x * x;
+      case 3:
+        return std::sin(3 * x) - 0.2;
+      default:
+        return x > 0.6 ? nan : x - 0.3;
+    }
+  };
+  std::vector<Edge> edges;
+  for (int i = 0; i < 200; ++i) {
+    const R lo = -0.1 * (i % 7) - 0.01, hi = 0.05 * (i % 5) + 0.02;
+    switch (i % 9) {
+      case 0:
+        edges.push_back({{0, 1}, {1, 2}, 0});
+        break;
+      case 1:
+        edges.push_back({{0, 0}, {1, 5}, 1});
+        break;
+      case 2:
+        edges.push_back({{0, -3}, {1, 0}, 1});
+        break;
+      case 3:
+        edges.push_back({{0, nan}, {1, 1}, 4});
+        break;
+      default:
+        edges.push_back({{0, lo}, {1 + 0.01 * i, hi}, i % 5});
+        break;
+    }
+  }
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{3}, edges.size()}) {
+    std::vector<R> want(n), got(n, -7);
+    std::vector<int> wantEvals(n, 0), gotEvals(n, 0);
+    for (std::size_t e = 0; e < n; ++e) {
+      want[e] = interpolate(edges[e].a, edges[e].b, [&](R x) {
+        ++wantEvals[e];
+        return field(edges[e].field, x);
+      });
+    }
+    interpolateEach(
+        n,
+        [&](std::size_t e) {
+          return std::pair{edges[e].a, edges[e].b};
+        },
+        [&](std::size_t e, R x) {
+          ++gotEvals[e];
+          return field(edges[e].field, x);
+        },
+        [&](std::size_t e, R r) { got[e] = r; });
+    for (std::size_t e = 0; e < n; ++e) {
+      EXPECT_TRUE(std::memcmp(&got[e], &want[e], sizeof(R)) == 0) << e << ": " << got[e];
+      EXPECT_EQ(gotEvals[e], wantEvals[e]) << e;
+    }
+  }
+}
+
+// Edge 5 throws at the last point of its search, its fifth evaluation; edge 9 throws at once. The
+// other edges take one evaluation each, so edge 9 is reached in lanes before edge 5 throws, yet
+// the error is edge 5's, and every edge before it is done.
+TEST(Interpolate, EachEdgeThrowsWhatAnEdgeByEdgeSearchMeetsFirst) {
+  const std::size_t n = 12;
+  std::vector<R> got(n, -1);
+  std::vector<bool> reached(n, false);
+  auto f = [&](std::size_t e, R x) {
+    reached[e] = true;
+    if (e == 9 || (e == 5 && x > 0.7 && x < 0.74)) throw std::runtime_error(std::to_string(e));
+    return e == 5 ? x * x - 0.5 : x - 0.25;
+  };
+  auto ends = [](std::size_t e) {
+    return e == 5 ? std::pair{std::pair{R{0}, R{-0.5}}, std::pair{R{1}, R{0.5}}}
+                  : std::pair{std::pair{R{0}, R{-0.25}}, std::pair{R{1}, R{0.75}}};
+  };
+  EXPECT_THROW(interpolate(ends(5).first, ends(5).second, [&](R x) { return f(5, x); }),
+               std::runtime_error);
+  try {
+    interpolateEach(n, ends, f, [&](std::size_t e, R r) { got[e] = r; });
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& err) {
+    EXPECT_STREQ(err.what(), "5");
+  }
+  EXPECT_TRUE(reached[9]);
+  for (std::size_t e = 0; e < 5; ++e) EXPECT_EQ(got[e], 0.25) << e;
 }
 
 }  // namespace
