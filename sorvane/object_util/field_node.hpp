@@ -30,22 +30,28 @@ inline constexpr int kMaxBatchDepth = 48;
 inline constexpr int kMaxTreeDepth = 2000;
 
 // A field over a box: a bound of its values there, and a field that gives the same values,
-// bit for bit, at every point of the box.
+// bit for bit, at every point of the box, or none when that is the field itself. Leaving the
+// field out spares its reference count, which every thread pruning the cells of a region would
+// otherwise update on the same shared nodes.
 template <class P>
 struct Pruned {
   Iv v;
-  ImplPtr<P> f;
+  ImplPtr<P> f;  // empty: unchanged
 };
+
+// The field of p, which pruned f.
+template <class P>
+ImplPtr<P> prunedOr(const Pruned<P>& p, const ImplPtr<P>& f) {
+  return p.f ? p.f : f;
+}
 
 // A node of a built field; depth counts the nodes on its longest path down.
 template <class P>
 struct FieldNode : Impl<P> {
   int depth = 1;
-  // The node over box b, self being this node's own pointer. A node that cannot bound its
-  // values (one calling the caller's functions, or one that fails) keeps the default.
-  virtual Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>&) const {
-    return {Iv::unknown(), self};
-  }
+  // The node over box b. A node that cannot bound its values (one calling the caller's
+  // functions, or one that fails) keeps the default.
+  virtual Pruned<P> prune(const BoxOf<P>&) const { return {Iv::unknown(), {}}; }
   // True when some region may prune something below: a list or a polygon.
   virtual bool prunable() const { return false; }
 };
@@ -60,8 +66,8 @@ bool prunableField(const Impl<P>* f) {
 template <class P>
 Pruned<P> pruneField(const ImplPtr<P>& f, const BoxOf<P>& b) {
   auto* n = dynamic_cast<const FieldNode<P>*>(f.get());
-  if (!n) return {Iv::unknown(), f};
-  return n->prune(f, b);
+  if (!n) return {Iv::unknown(), {}};
+  return n->prune(b);
 }
 
 template <class P>
@@ -99,9 +105,7 @@ template <class P, class Op>
 struct Leaf final : BatchNode<P, Leaf<P, Op>> {
   explicit Leaf(Op o) : op(o) {}
   R eval(P p) const override { return op(p); }
-  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override {
-    return {op.bound(b), self};
-  }
+  Pruned<P> prune(const BoxOf<P>& b) const override { return {op.bound(b), {}}; }
   void evalChunk(const P* ps, R* out, std::size_t m) const {
     for (std::size_t i = 0; i < m; ++i) out[i] = op(ps[i]);
   }
@@ -115,12 +119,12 @@ struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
     this->depth = depthOf<CP>(child.f) + 1;
   }
   R eval(P p) const override { return op.value(child(op.point(p)), p); }
-  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override {
+  Pruned<P> prune(const BoxOf<P>& b) const override {
     BoxOf<CP> cb = op.pointBox(b);
-    if (!known(cb)) return {Iv::unknown(), self};
+    if (!known(cb)) return {Iv::unknown(), {}};
     Pruned<CP> c = pruneField<CP>(child.own, cb);
     Iv v = op.valueBound(c.v, b);
-    if (c.f == child.own) return {v, self};
+    if (!c.f) return {v, {}};
     return {v, std::make_shared<const Unary>(op, std::move(c.f))};
   }
   bool prunable() const override { return prunableField<CP>(child.f); }
@@ -189,7 +193,7 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded, kNegRest>> {
   using Two = typename Extrema<kOp>::Two;
 
   // Drops the members that cannot decide the value anywhere in b (list_prune.hpp).
-  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override;
+  Pruned<P> prune(const BoxOf<P>& b) const override;
   bool prunable() const override { return true; }
 
   R eval(P p) const override {

@@ -146,15 +146,16 @@ struct EdgeSweep final : BatchNode<R3, EdgeSweep> {
   bool prunable() const override {
     return prunableField<R2>(profile.f) || prunableField<R2>(path.f);
   }
-  Pruned<R3> prune(const ImplPtr<R3>& self, const Box3& b) const override {
+  Pruned<R3> prune(const Box3& b) const override {
     Pruned<R2> q = pruneField<R2>(path.own, Box2{b.x, b.y});
     if (!q.v.known) {
-      if (q.f == path.own) return {Iv::unknown(), self};
+      if (!q.f) return {Iv::unknown(), {}};
       return {Iv::unknown(), std::make_shared<const EdgeSweep>(profile.own, std::move(q.f))};
     }
     Pruned<R2> a = pruneField<R2>(profile.own, Box2{q.v, b.z});
-    if (q.f == path.own && a.f == profile.own) return {a.v, self};
-    return {a.v, std::make_shared<const EdgeSweep>(std::move(a.f), std::move(q.f))};
+    if (!q.f && !a.f) return {a.v, {}};
+    return {a.v,
+            std::make_shared<const EdgeSweep>(prunedOr(a, profile.own), prunedOr(q, path.own))};
   }
   void evalChunk(const R3* ps, R* out, std::size_t m) const {
     R2 q[kChunk];

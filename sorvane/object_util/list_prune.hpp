@@ -33,7 +33,7 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
     return neg[i] ? -v : v;
   }
 
-  Pruned<P> prune(const ImplPtr<P>& self, const BoxOf<P>& b) const override;
+  Pruned<P> prune(const BoxOf<P>& b) const override;
   bool prunable() const override { return true; }
 
   R eval(P p) const override {
@@ -96,8 +96,8 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
 // A list over box b: members[i] enters negated when negated(i); rebuild(fs) makes a list of the
 // node's own kind from pruned members.
 template <class P, Combine kOp, bool kRounded, class Negated, class Rebuild>
-Pruned<P> pruneList(const ImplPtr<P>& self, const BoxOf<P>& b, R r,
-                    const std::vector<Child<P>>& members, Negated negated, Rebuild rebuild) {
+Pruned<P> pruneList(const BoxOf<P>& b, R r, const std::vector<Child<P>>& members, Negated negated,
+                    Rebuild rebuild) {
   const std::size_t n = members.size();
   std::vector<Pruned<P>> ms;
   ms.reserve(n);
@@ -106,13 +106,15 @@ Pruned<P> pruneList(const ImplPtr<P>& self, const BoxOf<P>& b, R r,
     Pruned<P> c = pruneField<P>(members[i].own, b);
     if (negated(i)) c.v = -c.v;
     allKnown = allKnown && c.v.known;
-    changed = changed || c.f != members[i].own;
+    changed = changed || c.f;
     ms.push_back(std::move(c));
   }
+  // Member i's field over b.
+  auto member = [&](std::size_t i) { return prunedOr(ms[i], members[i].own); };
   auto same = [&]() -> ImplPtr<P> {
-    if (!changed) return self;
+    if (!changed) return {};
     std::vector<ImplPtr<P>> fs;
-    for (auto& c : ms) fs.push_back(c.f);
+    for (std::size_t i = 0; i < n; ++i) fs.push_back(member(i));
     return rebuild(std::move(fs));
   };
   if (!allKnown) return {Iv::unknown(), same()};
@@ -123,8 +125,8 @@ Pruned<P> pruneList(const ImplPtr<P>& self, const BoxOf<P>& b, R r,
     return below(c, a);
   };
   auto single = [&](std::size_t j) -> ImplPtr<P> {
-    if (!negated(j)) return ms[j].f;
-    return std::make_shared<const Unary<P, P, ComplementOp<P>>>(ComplementOp<P>{}, ms[j].f);
+    if (!negated(j)) return member(j);
+    return std::make_shared<const Unary<P, P, ComplementOp<P>>>(ComplementOp<P>{}, member(j));
   };
 
   // The bound of the whole list: the extremum of the members', widened by the blend.
@@ -184,7 +186,7 @@ Pruned<P> pruneList(const ImplPtr<P>& self, const BoxOf<P>& b, R r,
   std::vector<char> negs;
   for (std::size_t i = 0; i < n; ++i) {
     if (!keep[i]) continue;
-    fs.push_back(ms[i].f);
+    fs.push_back(member(i));
     negs.push_back(negated(i) ? 1 : 0);
   }
   return {whole,
@@ -192,19 +194,18 @@ Pruned<P> pruneList(const ImplPtr<P>& self, const BoxOf<P>& b, R r,
 }
 
 template <class P, Combine kOp, bool kRounded, bool kNegRest>
-Pruned<P> ListNode<P, kOp, kRounded, kNegRest>::prune(const ImplPtr<P>& self,
-                                                      const BoxOf<P>& b) const {
+Pruned<P> ListNode<P, kOp, kRounded, kNegRest>::prune(const BoxOf<P>& b) const {
   return pruneList<P, kOp, kRounded>(
-      self, b, r, members, [](std::size_t i) { return kNegRest && i > 0; },
+      b, r, members, [](std::size_t i) { return kNegRest && i > 0; },
       [this](std::vector<ImplPtr<P>> fs) -> ImplPtr<P> {
         return std::make_shared<const ListNode>(r, std::move(fs));
       });
 }
 
 template <class P, Combine kOp, bool kRounded>
-Pruned<P> KeptList<P, kOp, kRounded>::prune(const ImplPtr<P>& self, const BoxOf<P>& b) const {
+Pruned<P> KeptList<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
   return pruneList<P, kOp, kRounded>(
-      self, b, r, members, [this](std::size_t i) { return neg[i] != 0; },
+      b, r, members, [this](std::size_t i) { return neg[i] != 0; },
       [this](std::vector<ImplPtr<P>> fs) -> ImplPtr<P> {
         return std::make_shared<const KeptList>(r, std::move(fs), neg);
       });

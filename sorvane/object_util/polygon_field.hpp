@@ -84,13 +84,13 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
 
   bool prunable() const override { return near.size() > 1 || !cross.empty(); }
 
-  Pruned<R2> prune(const ImplPtr<R2>& self, const Box2& b) const override {
-    if (!finite || !known(b)) return {Iv::unknown(), self};
+  Pruned<R2> prune(const Box2& b) const override {
+    if (!finite || !known(b)) return {Iv::unknown(), {}};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
     const R big = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     // Beyond this the crossing test's products and the squared distances overflow, and their
     // infinities decide the side and the nearest edge in ways no bound foresees.
-    if (!(big <= kLargestPruned)) return {Iv::unknown(), self};
+    if (!(big <= kLargestPruned)) return {Iv::unknown(), {}};
     // Far above the rounding error of a distance or a crossing at this size, and above that of
     // distances whose squares are subnormal (the root of a few units of the last subnormal).
     const R e = slack(big * 4) + kSubnormalRoot;
@@ -145,7 +145,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     } else {
       v = Iv::of(-nearestHigh, nearestHigh);
     }
-    if (keptNear.size() == near.size() && keptCross.size() == cross.size()) return {v, self};
+    if (keptNear.size() == near.size() && keptCross.size() == cross.size()) return {v, {}};
     return {v, std::make_shared<const PolygonField>(std::move(keptNear), std::move(keptCross),
                                                     right, left, size)};
   }

@@ -334,7 +334,8 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
     nb[k] = (g->cellsPer[k] + kBlock - 1) / kBlock;
     blocks *= nb[k];
   }
-  const ImplPtr<P> root = pruneField<P>(g->full, cellBox<P>(*g, zero, g->cellsPer, reach)).f;
+  const ImplPtr<P> root =
+      prunedOr(pruneField<P>(g->full, cellBox<P>(*g, zero, g->cellsPer, reach)), g->full);
   g->cells.resize(total);
   g->fill.assign(total, 0);
   parallelFor(blocks, [&](std::size_t b) {
@@ -348,7 +349,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
     Pruned<P> pb = pruneField<P>(root, cellBox<P>(*g, b0, b1, reach));
     // The block's cells share its tree through a holder of the block's own, so that their
     // references are counted there rather than all on one counter from every thread.
-    const auto holder = std::make_shared<const ImplPtr<P>>(std::move(pb.f));
+    const auto holder = std::make_shared<const ImplPtr<P>>(pb.f ? std::move(pb.f) : root);
     const ImplPtr<P> inBlock(holder, holder->get());
     // A block of one sign needs no cells of its own.
     const R blockFill = signFill(pb.v, reach);
@@ -363,7 +364,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
         g->fill[idx] = blockFill;
       } else {
         Pruned<P> pc = pruneField<P>(inBlock, cellBox<P>(*g, c, c1, reach));
-        g->cells[idx] = std::move(pc.f);
+        g->cells[idx] = pc.f ? std::move(pc.f) : inBlock;
         g->fill[idx] = signFill(pc.v, reach);
       }
       std::size_t k = 0;

@@ -54,12 +54,13 @@ R at(const Iv& r, int i, int n) { return std::min(r.hi, r.lo + (r.hi - r.lo) * i
 ::testing::AssertionResult prunesExactly(const SymbolicObj2& obj, const Box2& b, int n = 16) {
   const auto full = implOf(getSorvane2(obj));
   const detail::Pruned<R2> p = detail::pruneField<R2>(full, b);
+  const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
   std::vector<R2> pts;
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) pts.push_back({at(b.x, i, n), at(b.y, j, n)});
   }
   for (R2 q : pts) {
-    const std::string want = valueText(*full, q), got = valueText(*p.f, q);
+    const std::string want = valueText(*full, q), got = valueText(*pf, q);
     if (want != got)
       return ::testing::AssertionFailure() << "at (" << q.x << ", " << q.y << "): full " << want
                                            << ", pruned " << got << " in " << show(obj);
@@ -74,7 +75,7 @@ R at(const Iv& r, int i, int n) { return std::min(r.hi, r.lo + (r.hi - r.lo) * i
   try {
     std::vector<R> a(pts.size()), c(pts.size());
     full->evalBatch(pts.data(), a.data(), pts.size());
-    p.f->evalBatch(pts.data(), c.data(), pts.size());
+    pf->evalBatch(pts.data(), c.data(), pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) {
       if (!testing::same(a[i], c[i]))
         return ::testing::AssertionFailure()
@@ -88,11 +89,12 @@ R at(const Iv& r, int i, int n) { return std::min(r.hi, r.lo + (r.hi - r.lo) * i
 ::testing::AssertionResult prunesExactly(const SymbolicObj3& obj, const Box3& b, int n = 6) {
   const auto full = implOf(getSorvane3(obj));
   const detail::Pruned<R3> p = detail::pruneField<R3>(full, b);
+  const detail::ImplPtr<R3> pf = detail::prunedOr(p, full);
   for (int i = 0; i <= n; ++i) {
     for (int j = 0; j <= n; ++j) {
       for (int k = 0; k <= n; ++k) {
         R3 q{at(b.x, i, n), at(b.y, j, n), at(b.z, k, n)};
-        const std::string want = valueText(*full, q), got = valueText(*p.f, q);
+        const std::string want = valueText(*full, q), got = valueText(*pf, q);
         if (want != got)
           return ::testing::AssertionFailure() << "at (" << q.x << ", " << q.y << ", " << q.z
                                                << "): full " << want << ", pruned " << got;

@@ -157,11 +157,12 @@ TEST(RegionBound, HoldsEverySampleAndPrunesExactly2) {
       R w = t % 3 == 0 ? u(rng, 0.01, 0.1) : u(rng, 0.1, 1.5);
       Box2 b{Iv::of(cx - w, cx + w), Iv::of(cy - w, cy + w)};
       detail::Pruned<R2> p = detail::pruneField<R2>(full, b);
+      const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
       known += p.v.known;
       for (int i = 0; i <= 12; ++i) {
         for (int j = 0; j <= 12; ++j) {
           R2 q{at(b.x, i, 12), at(b.y, j, 12)};
-          ASSERT_EQ(valueText(*full, q), valueText(*p.f, q)) << q.x << ", " << q.y;
+          ASSERT_EQ(valueText(*full, q), valueText(*pf, q)) << q.x << ", " << q.y;
           if (p.v.known) {
             R v = full->eval(q);
             ASSERT_TRUE(v >= p.v.lo && v <= p.v.hi)
@@ -169,7 +170,7 @@ TEST(RegionBound, HoldsEverySampleAndPrunesExactly2) {
           }
           try {
             R one;
-            p.f->evalBatch(&q, &one, 1);
+            pf->evalBatch(&q, &one, 1);
             ASSERT_TRUE(same(full->eval(q), one));
           } catch (const Error&) {
           }
@@ -198,13 +199,14 @@ TEST(RegionBound, HoldsEverySampleAndPrunesExactly3) {
       R w = t % 3 == 0 ? u(rng, 0.01, 0.1) : u(rng, 0.1, 1.5);
       Box3 b{Iv::of(cx - w, cx + w), Iv::of(cy - w, cy + w), Iv::of(cz - w, cz + w)};
       detail::Pruned<R3> p = detail::pruneField<R3>(full, b);
+      const detail::ImplPtr<R3> pf = detail::prunedOr(p, full);
       known += p.v.known;
       std::vector<R3> row;
       for (int i = 0; i <= 6; ++i) {
         for (int j = 0; j <= 6; ++j) {
           for (int k = 0; k <= 6; ++k) {
             R3 q{at(b.x, i, 6), at(b.y, j, 6), at(b.z, k, 6)};
-            ASSERT_EQ(valueText(*full, q), valueText(*p.f, q)) << q.x << ", " << q.y << ", " << q.z;
+            ASSERT_EQ(valueText(*full, q), valueText(*pf, q)) << q.x << ", " << q.y << ", " << q.z;
             if (p.v.known) {
               R v = full->eval(q);
               ASSERT_TRUE(v >= p.v.lo && v <= p.v.hi)
@@ -217,7 +219,7 @@ TEST(RegionBound, HoldsEverySampleAndPrunesExactly3) {
       std::vector<R> a(row.size()), bv(row.size());
       try {
         full->evalBatch(row.data(), a.data(), row.size());
-        p.f->evalBatch(row.data(), bv.data(), row.size());
+        pf->evalBatch(row.data(), bv.data(), row.size());
         for (std::size_t i = 0; i < row.size(); ++i) ASSERT_TRUE(same(a[i], bv[i]));
       } catch (const Error&) {
       }
@@ -246,9 +248,10 @@ TEST(RegionBound, PrunedListsKeepTiesAndBlends) {
     for (R x0 = -4; x0 < 4; x0 += 0.37) {
       Box2 box{Iv::of(x0, x0 + 0.4), Iv::of(-0.3, 0.3)};
       detail::Pruned<R2> p = detail::pruneField<R2>(full, box);
+      const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
       for (int i = 0; i <= 20; ++i) {
         R2 q{x0 + 0.02 * i, -0.3 + 0.03 * i};
-        ASSERT_TRUE(same(full->eval(q), p.f->eval(q))) << show(o) << " at " << q.x;
+        ASSERT_TRUE(same(full->eval(q), pf->eval(q))) << show(o) << " at " << q.x;
       }
     }
   }
