@@ -293,6 +293,8 @@ TEST(GetMesh, CrossingAndFaceFailuresComeInTheOrderOfOneThreadToo) {
       {"y face before a later row's z crossings",
        [](bool x, bool y, bool z) { return !x && y && !z; },
        [](bool x, bool y, bool z) { return x && y && !z; }},
+      {"x face before a later row's cubes", [](bool x, bool y, bool z) { return x && !y && !z; },
+       [](bool x, bool y, bool z) { return !x && !y && !z; }},
   };
   for (const Case& c : cases) {
     Field3 f([&](R3 p) {
