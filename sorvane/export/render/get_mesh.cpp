@@ -415,6 +415,23 @@ class Mesher {
     pl.zf.resize(rows - 1);
   }
 
+  // Clears the y crossings and Z faces between rows j and j + 1 of a plane where the two rows
+  // are of one class, as nothing between them crosses; true then.
+  bool clearedBetween(Plane& pl, std::size_t j) const {
+    if (!oneClass(pl, j, pl, j + 1)) return false;
+    pl.cy[j - pl.j0].clear(words_);
+    pl.zf[j - pl.j0].clear(words_);
+    return true;
+  }
+
+  // The same for the z crossings and Y faces of row j of a slab.
+  bool clearedAcross(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) const {
+    if (!oneClass(lo, j, hi, j)) return false;
+    sl.cz[j - lo.j0].clear(words_);
+    sl.yf[j - lo.j0].clear(words_);
+    return true;
+  }
+
   void makePlaneTogether(Tile& t, std::int64_t k, Plane& pl, Work& w) {
     sizePlane(t, k, pl);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(k);
@@ -433,11 +450,7 @@ class Mesher {
     crossEdges<0>(w.edges);
     for (std::size_t j = t.j0; j < t.j1; ++j) {
       step(t, item, 1, j);
-      if (oneClass(pl, j, pl, j + 1)) {
-        pl.cy[j - pl.j0].clear(words_);
-        pl.zf[j - pl.j0].clear(words_);
-        continue;
-      }
+      if (clearedBetween(pl, j)) continue;
       crossMask(pl.cy[j - pl.j0], bits(pl, j), bits(pl, j + 1));
     }
     w.edges.clear();
@@ -467,11 +480,7 @@ class Mesher {
     // one class.
     for (std::size_t j = t.j0; j < t.j1; ++j) {
       step(t, item, 1, j);
-      if (oneClass(pl, j, pl, j + 1)) {
-        pl.cy[j - pl.j0].clear(words_);
-        pl.zf[j - pl.j0].clear(words_);
-        continue;
-      }
+      if (clearedBetween(pl, j)) continue;
       yCrossRow(pl, j);
       zFaceRow(pl, j);
     }
@@ -683,11 +692,7 @@ class Mesher {
     Slab& sl = w.slab;
     for (std::size_t j = t.j0; j <= t.j1; ++j) {
       step(t, item, 0, j);
-      if (oneClass(lo, j, hi, j)) {
-        sl.cz[j - lo.j0].clear(words_);
-        sl.yf[j - lo.j0].clear(words_);
-        continue;
-      }
+      if (clearedAcross(lo, hi, sl, j)) continue;
       crossMask(sl.cz[j - lo.j0], bits(lo, j), bits(hi, j));
     }
     w.edges.clear();
@@ -709,11 +714,7 @@ class Mesher {
     // z crossings of row j, then the Y faces on the plane y_j, which need only them.
     for (std::size_t j = t.j0; j <= t.j1; ++j) {
       step(t, item, 0, j);
-      if (oneClass(lo, j, hi, j)) {
-        sl.cz[j - lo.j0].clear(words_);
-        sl.yf[j - lo.j0].clear(words_);
-        continue;
-      }
+      if (clearedAcross(lo, hi, sl, j)) continue;
       zCrossRow(lo, hi, sl, j);
       yFaceRow(lo, hi, sl, j);
     }
