@@ -1,6 +1,7 @@
 // The mesh front end with the separate meshing of far-apart union members.
 #include "sorvane/export/symbolic_mesh.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "sorvane/export/render/get_mesh.hpp"
@@ -19,20 +20,22 @@ namespace {
 // Grid steps along a side of a pruning cell.
 constexpr R kCellSteps = 4;
 
-TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
+// obj's field over its grown box, pruned per cell of kCellSteps grid steps; with a reach, it
+// also proves the signs of cells.
+std::pair<Field3, Bounds3> prunedField(R res, const SymbolicObj3& obj, R reach) {
   Bounds3 box = getBox3(obj);
-  Field3 f = getSorvane3(obj);
-  auto [g, grown] = rebound3(std::move(f), box.first, box.second);
-  return getMesh(grown.first, grown.second, res, regionField3(g, grown, kCellSteps * res, res));
+  auto [f, grown] = rebound3(getSorvane3(obj), box.first, box.second);
+  return {regionField3(f, grown, kCellSteps * res, reach), grown};
+}
+
+TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
+  auto [f, grown] = prunedField(res, obj, res);
+  return getMesh(grown.first, grown.second, res, f);
 }
 
 }  // namespace
 
-Field3 symbolicMeshField(R res, const SymbolicObj3& obj) {
-  Bounds3 box = getBox3(obj);
-  auto [f, grown] = rebound3(getSorvane3(obj), box.first, box.second);
-  return regionField3(f, grown, kCellSteps * res);
-}
+Field3 symbolicMeshField(R res, const SymbolicObj3& obj) { return prunedField(res, obj, 0).first; }
 
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) try {
   // Before the boxes of far members are looked at, as every way ends in getMesh.

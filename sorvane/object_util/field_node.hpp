@@ -44,6 +44,10 @@ template <class P>
 ImplPtr<P> prunedOr(const Pruned<P>& p, const ImplPtr<P>& f) {
   return p.f ? p.f : f;
 }
+template <class P>
+ImplPtr<P> prunedOr(Pruned<P>&& p, const ImplPtr<P>& f) {
+  return p.f ? std::move(p.f) : f;
+}
 
 // A node of a built field; depth counts the nodes on its longest path down.
 template <class P>

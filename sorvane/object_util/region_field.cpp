@@ -347,12 +347,12 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       r /= nb[k];
     }
     Pruned<P> pb = pruneField<P>(root, cellBox<P>(*g, b0, b1, reach));
-    // The block's cells share its tree through a holder of the block's own, so that their
-    // references are counted there rather than all on one counter from every thread.
-    const auto holder = std::make_shared<const ImplPtr<P>>(pb.f ? std::move(pb.f) : root);
-    const ImplPtr<P> inBlock(holder, holder->get());
     // A block of one sign needs no cells of its own.
     const R blockFill = signFill(pb.v, reach);
+    // The block's cells share its tree through a holder of the block's own, so that their
+    // references are counted there rather than all on one counter from every thread.
+    const auto holder = std::make_shared<const ImplPtr<P>>(prunedOr(std::move(pb), root));
+    const ImplPtr<P> inBlock(holder, holder->get());
     std::array<std::size_t, D> c = b0;
     for (;;) {
       std::array<std::size_t, D> c1;
@@ -364,8 +364,8 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
         g->fill[idx] = blockFill;
       } else {
         Pruned<P> pc = pruneField<P>(inBlock, cellBox<P>(*g, c, c1, reach));
-        g->cells[idx] = pc.f ? std::move(pc.f) : inBlock;
         g->fill[idx] = signFill(pc.v, reach);
+        g->cells[idx] = prunedOr(std::move(pc), inBlock);
       }
       std::size_t k = 0;
       for (; k < D; ++k) {

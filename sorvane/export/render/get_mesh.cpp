@@ -390,16 +390,21 @@ class Mesher {
 
   // The crossings of a pass are found together, for all its rows, so that the searches of many
   // edges overlap. That evaluates the field in another order than row by row; where it fails,
-  // the plane is made again row by row, so that the failure is the one a run on one thread
+  // the pass is done again row by row, so that the failure is the one a run on one thread
   // meets first, at its step.
-  void makePlane(Tile& t, std::int64_t k, Plane& pl, Work& w) {
+  template <class Together, class InOrder>
+  static void togetherOrInOrder(Together together, InOrder inOrder) {
     try {
-      makePlaneTogether(t, k, pl, w);
+      together();
     } catch (const Overtaken&) {
       throw;
     } catch (...) {
-      makePlaneInOrder(t, k, pl);
+      inOrder();
     }
+  }
+
+  void makePlane(Tile& t, std::int64_t k, Plane& pl, Work& w) {
+    togetherOrInOrder([&] { makePlaneTogether(t, k, pl, w); }, [&] { makePlaneInOrder(t, k, pl); });
   }
 
   void sizePlane(const Tile& t, std::int64_t k, Plane& pl) const {
@@ -667,14 +672,9 @@ class Mesher {
     sl.yf.resize(rows);
     sl.xf.resize(rows - 1);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(lo.k) + 3;
-    // As in makePlane: the z crossings of all rows together, or row by row where that fails.
-    try {
-      slabSidesTogether(t, lo, hi, w, item);
-    } catch (const Overtaken&) {
-      throw;
-    } catch (...) {
-      slabSidesInOrder(t, lo, hi, sl, item);
-    }
+    // The z crossings of all rows together, or row by row where that fails.
+    togetherOrInOrder([&] { slabSidesTogether(t, lo, hi, w, item); },
+                      [&] { slabSidesInOrder(t, lo, hi, sl, item); });
     // X faces of the cells in row j, then the cubes of row j; none where the four rows around
     // them are of one class.
     for (std::size_t j = t.j0; j < t.j1; ++j) {

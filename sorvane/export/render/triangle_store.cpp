@@ -28,8 +28,8 @@ constexpr std::size_t kStep = std::size_t{1} << 16;
 }  // namespace
 
 TriangleArena::~TriangleArena() {
-  for (Block& b : blocks_) {
-    if (b.base) unmapPages(b.base, b.bytes, b.huge);
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    if (blocks_[i].base) unmapPages(blocks_[i].base, bytesOf(i), huge(i));
   }
 }
 
@@ -40,11 +40,10 @@ TriangleArena::Room TriangleArena::take(std::size_t want) {
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 4);
     if (rests_.capacity() == 0) rests_.reserve(4);
     if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-    const bool huge = !blocks_.empty();
-    const std::size_t bytes = huge ? bytes_ : firstBytes_;
-    auto* base = static_cast<std::byte*>(mapPages(bytes, huge));
-    blocks_.push_back({base, bytes, 1, huge});
-    rests_.push_back({base, base + bytes, static_cast<std::uint32_t>(blocks_.size() - 1)});
+    const std::size_t i = blocks_.size();
+    auto* base = static_cast<std::byte*>(mapPages(bytesOf(i), huge(i)));
+    blocks_.push_back({base, 1});
+    rests_.push_back({base, base + bytesOf(i), static_cast<std::uint32_t>(i)});
   }
   // The newest rest: the end of the block in use, or what the last list to finish left.
   Room& r = rests_.back();
@@ -73,7 +72,7 @@ void TriangleArena::leave(std::uint32_t block) {
   std::lock_guard<std::mutex> lock(m_);
   Block& b = blocks_[block];
   if (--b.holds == 0) {
-    unmapPages(b.base, b.bytes, b.huge);
+    unmapPages(b.base, bytesOf(block), huge(block));
     b.base = nullptr;
   }
 }

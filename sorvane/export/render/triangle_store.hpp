@@ -24,9 +24,9 @@ namespace sorvane::detail {
 // every list can keep huge pages, which fault, and go back, hundreds of times cheaper than
 // small ones, and yet only the last block is left part unused. The first block is of small
 // pages, and may be smaller, so that an arena that holds little touches little and one that
-// holds much soon has huge pages. A block is unmapped once every
-// list in it has been copied, so lists copied far apart would hold each other's blocks.
-// Lists on several threads may take and give back rooms at once.
+// holds much soon has huge pages. A block is unmapped once every list in it has been copied,
+// so lists copied far apart would hold each other's blocks. Lists on several threads may take
+// and give back rooms at once.
 class TriangleArena {
  public:
   TriangleArena(std::size_t blockBytes, std::size_t firstBytes)
@@ -56,10 +56,11 @@ class TriangleArena {
  private:
   struct Block {
     void* base;
-    std::size_t bytes;
     std::size_t holds;  // rooms taken from it and rests kept, not yet left
-    bool huge;
   };
+  // Block i's pages: the first's are small.
+  static bool huge(std::size_t i) { return i > 0; }
+  std::size_t bytesOf(std::size_t i) const { return huge(i) ? bytes_ : firstBytes_; }
   std::size_t bytes_;       // of every block but the first
   std::size_t firstBytes_;  // of the first
   std::vector<Block> blocks_;

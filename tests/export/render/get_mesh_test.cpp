@@ -269,16 +269,13 @@ TEST(GetMesh, CrossingAndFaceFailuresComeInTheOrderOfOneThreadToo) {
   const R3 lo{-1, -1, -1}, hi{1, 1, 1};
   const R res = 0.02;
   const Grid3 g = grid3(lo, hi, res, "test");
-  auto onAxis = [](const GridAxis& a, R v) {
-    for (std::int64_t i = 0; i <= a.n; ++i) {
-      if (a.coord(i) == v) return true;
-    }
-    return false;
+  const std::vector<R> xs = g.x.coords(), ys = g.y.coords(), zs = g.z.coords();
+  auto on = [](const std::vector<R>& cs, R v) {
+    return std::find(cs.begin(), cs.end(), v) != cs.end();
   };
-  const std::vector<R> xs = g.x.coords(), ys = g.y.coords();
-  auto onX = [&](R v) { return std::find(xs.begin(), xs.end(), v) != xs.end(); };
-  auto onY = [&](R v) { return std::find(ys.begin(), ys.end(), v) != ys.end(); };
-  auto onZ = [&](R v) { return onAxis(g.z, v); };
+  auto onX = [&](R v) { return on(xs, v); };
+  auto onY = [&](R v) { return on(ys, v); };
+  auto onZ = [&](R v) { return on(zs, v); };
   auto inEarlyRow = [](R3 p) { return p.y >= -0.6 && p.y <= -0.5 && p.z >= 0.31 && p.z <= 0.33; };
   auto inLateRow = [](R3 p) { return p.y >= 0.6 && p.z >= 0.31 && p.z <= 0.33; };
   struct Case {
