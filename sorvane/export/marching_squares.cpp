@@ -2,8 +2,10 @@
 #include "sorvane/export/marching_squares.hpp"
 
 #include <cstdint>
+#include <limits>
 
 #include "sorvane/export/render/handle_polylines.hpp"
+#include "sorvane/export/render/inside.hpp"
 #include "sorvane/export/square_grid.hpp"
 #include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
@@ -11,6 +13,9 @@
 namespace sorvane::MarchingSquares {
 
 namespace {
+
+constexpr R kMax = std::numeric_limits<R>::max();
+constexpr R kInf = std::numeric_limits<R>::infinity();
 
 struct Seg {
   R2 p, q;
@@ -53,7 +58,7 @@ constexpr Case kCases[16] = {
 constexpr Case kSaddle6Outside = {2, {{kL, kB}, {kR, kT}}};
 constexpr Case kSaddle9Outside = {2, {{kL, kT}, {kR, kB}}};
 
-unsigned outsideBit(R v, unsigned bit) { return v <= 0 ? 0u : bit; }
+unsigned outsideBit(R v, unsigned bit) { return insideValue(v) ? 0u : bit; }
 
 SegRow contourRow(const SquareGrid& g, const std::vector<R>& below, const std::vector<R>& above,
                   std::size_t j, const Field2& f) {
@@ -75,19 +80,20 @@ SegRow contourRow(const SquareGrid& g, const std::vector<R>& below, const std::v
     const Case* c = &kCases[idx];
     if (idx == 6 || idx == 9) {
       const R centre = f(R2{(xL + xR) / 2, (yB + yT) / 2});
-      if (idx == 6 && !(centre <= 0)) c = &kSaddle6Outside;
-      if (idx == 9 && centre > 0) c = &kSaddle9Outside;
+      // An infinite centre is outside; a NaN one joins the inside corners of both saddles.
+      if (idx == 6 && !(centre <= 0 && centre >= -kMax)) c = &kSaddle6Outside;
+      if (idx == 9 && (centre > 0 || centre == -kInf)) c = &kSaddle9Outside;
     }
     auto point = [&](Edge e) {
       switch (e) {
         case kL:
-          return R2{xL, yB + (dY * vLB) / (vLB - vLT)};
+          return R2{xL, linearCrossing(yB, vLB, yT, vLT, dY)};
         case kR:
-          return R2{xL + dX, yB + (dY * vRB) / (vRB - vRT)};
+          return R2{xL + dX, linearCrossing(yB, vRB, yT, vRT, dY)};
         case kB:
-          return R2{xL + (dX * vLB) / (vLB - vRB), yB};
+          return R2{linearCrossing(xL, vLB, xR, vRB, dX), yB};
         default:
-          return R2{xL + (dX * vLT) / (vLT - vRT), yB + dY};
+          return R2{linearCrossing(xL, vLT, xR, vRT, dX), yB + dY};
       }
     };
     for (int k = 0; k < c->count; ++k) {

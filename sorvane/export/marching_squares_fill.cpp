@@ -2,7 +2,9 @@
 #include "sorvane/export/marching_squares_fill.hpp"
 
 #include <algorithm>
+#include <limits>
 
+#include "sorvane/export/render/inside.hpp"
 #include "sorvane/export/square_grid.hpp"
 #include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
@@ -20,7 +22,8 @@ std::vector<Triangle2> fillRow(const SquareGrid& g, const std::vector<R>& below,
   std::vector<Triangle2> out;
   for (std::size_t m = 0; m < nx; ++m) {
     const R vLB = below[m], vRB = below[m + 1], vLT = above[m], vRT = above[m + 1];
-    const bool iLB = vLB <= 0, iRB = vRB <= 0, iLT = vLT <= 0, iRT = vRT <= 0;
+    const bool iLB = insideValue(vLB), iRB = insideValue(vRB), iLT = insideValue(vLT),
+               iRT = insideValue(vRT);
     if (!iLB && !iRB && !iLT && !iRT) continue;
     const R xL = g.xs[m];
     const R xR = g.xs[m + 1];
@@ -33,10 +36,10 @@ std::vector<Triangle2> fillRow(const SquareGrid& g, const std::vector<R>& below,
       continue;
     }
     // The edge crossings L, R, B and T.
-    const R2 eL{xL, yB + (dY * vLB) / (vLB - vLT)};
-    const R2 eR{xL + dX, yB + (dY * vRB) / (vRB - vRT)};
-    const R2 eB{xL + (dX * vLB) / (vLB - vRB), yB};
-    const R2 eT{xL + (dX * vLT) / (vLT - vRT), yB + dY};
+    const R2 eL{xL, linearCrossing(yB, vLB, yT, vLT, dY)};
+    const R2 eR{xL + dX, linearCrossing(yB, vRB, yT, vRT, dY)};
+    const R2 eB{linearCrossing(xL, vLB, xR, vRB, dX), yB};
+    const R2 eT{linearCrossing(xL, vLT, xR, vRT, dX), yB + dY};
     const unsigned idx = (iLB ? 8u : 0u) | (iRB ? 4u : 0u) | (iLT ? 2u : 0u) | (iRT ? 1u : 0u);
     switch (idx) {  // bits LB RB LT RT, 1 for inside
       case 0b1110:
@@ -64,7 +67,8 @@ std::vector<Triangle2> fillRow(const SquareGrid& g, const std::vector<R>& below,
         break;
       case 0b1001: {
         const R c = f(R2{(xL + xR) / 2, (yB + yT) / 2});
-        if (c <= 0) {
+        // An infinite centre is outside; a NaN one joins the inside corners of the other saddle.
+        if (c <= 0 && c >= -std::numeric_limits<R>::max()) {
           // The hexagon lb, B, R, rt, T, L is convex: a fan from lb covers it.
           tri(lb, eB, eR);
           tri(lb, eR, rt);
@@ -86,7 +90,7 @@ std::vector<Triangle2> fillRow(const SquareGrid& g, const std::vector<R>& below,
         break;
       case 0b0110: {
         const R c = f(R2{(xL + xR) / 2, (yB + yT) / 2});
-        if (c > 0) {
+        if (c > 0 || c == -std::numeric_limits<R>::infinity()) {
           tri(lt, eL, eT);
           tri(rb, eB, eR);
         } else {

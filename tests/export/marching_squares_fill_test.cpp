@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "export/outline_checks.hpp"
@@ -99,10 +100,17 @@ TEST(MarchingSquaresFill, EdgePoints) {
   EXPECT_TRUE(sameTriangles(unitSquare(cornerField(-1, 3, 1, 1)), {{{0, 0.5}, lb, {0.25, 0}}}));
   // An inside corner of exactly 0: the edge points land on that corner.
   EXPECT_TRUE(sameTriangles(unitSquare(cornerField(0, 1, 1, 1)), {{lb, lb, lb}}));
-  // Toward a NaN corner the edge points are NaN and are emitted as they are.
-  auto tris = unitSquare(cornerField(-1, kNaN, 1, 1));
-  ASSERT_EQ(tris.size(), 1u);
-  EXPECT_TRUE(testing::sameR2(tris[0].c, {kNaN, 0}));
+  // A corner that is not finite is outside, and the edge point toward it is taken from the
+  // finite end alone: the finite value's magnitude away, at most the whole edge.
+  const R inf = std::numeric_limits<R>::infinity();
+  for (R bad : {kNaN, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(
+        sameTriangles(unitSquare(cornerField(-0.25, bad, 1, 1)), {{{0, 0.2}, lb, {0.25, 0}}}));
+    EXPECT_TRUE(
+        sameTriangles(unitSquare(cornerField(-2, bad, 1, 1)), {{{0, 2.0 / 3}, lb, {1, 0}}}));
+    EXPECT_TRUE(sameTriangles(unitSquare(cornerField(bad, bad, bad, bad)), {}));
+  }
 }
 
 TEST(MarchingSquaresFill, GridOfSquares) {

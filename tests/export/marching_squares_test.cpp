@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "export/outline_checks.hpp"
@@ -76,8 +77,16 @@ TEST(MarchingSquaresOutline, InterpolatedEdgePoints) {
   EXPECT_TRUE(samePolylines(unitSquare(cornerField(-1, 3, 1, 1)), {{{0, 0.5}, {0.25, 0}}}));
   // The only inside corner at exactly 0: both points land on it and the segment is dropped.
   EXPECT_TRUE(samePolylines(unitSquare(cornerField(0, 1, 1, 1)), {}));
-  // Interpolating toward a NaN corner gives NaN points, emitted as they are.
-  EXPECT_TRUE(samePolylines(unitSquare(cornerField(kNaN, -1, -1, -1)), {{{0, kNaN}, {kNaN, 0}}}));
+  // A corner that is not finite is outside, and the points next to it are taken from the finite
+  // ends alone: the finite value's magnitude away from them, at most the whole edge.
+  const R inf = std::numeric_limits<R>::infinity();
+  for (R bad : {kNaN, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(
+        samePolylines(unitSquare(cornerField(bad, -0.25, -0.5, -1)), {{{0, 0.5}, {0.75, 0}}}));
+    EXPECT_TRUE(samePolylines(unitSquare(cornerField(bad, -1, -1, -1)), {}));
+    EXPECT_TRUE(samePolylines(unitSquare(cornerField(-0.25, bad, 1, 1)), {{{0, 0.2}, {0.25, 0}}}));
+  }
 }
 
 // Inside exactly on the odd columns of grid points, so that every square of the grid gives one

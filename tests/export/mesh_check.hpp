@@ -20,6 +20,9 @@ struct MeshReport {
   std::size_t vertices = 0;
   std::size_t nanCoords = 0;
   std::size_t badEdges = 0;  // directed edges not matched exactly once by their reverse
+  // Directed edges used more or fewer times than their reverse: 0 for a closed, consistently
+  // oriented mesh, also where two sheets meet at an edge (which badEdges counts).
+  std::size_t openEdges = 0;
   R volume = 0;
   R maxDist = 0;  // largest |dist| of a vertex, when a distance is given
   std::string firstBadEdge;
@@ -58,6 +61,7 @@ inline MeshReport checkMesh(const TriangleMesh& m, const std::function<R(R3)>& d
   for (const auto& [k, n] : edges) {
     std::uint32_t u = static_cast<std::uint32_t>(k >> 32), v = static_cast<std::uint32_t>(k);
     auto it = edges.find(key(v, u));
+    if (it == edges.end() || it->second != n) ++r.openEdges;
     if (n != 1 || it == edges.end() || it->second != 1) {
       if (r.badEdges == 0) r.firstBadEdge = std::to_string(u) + "->" + std::to_string(v);
       ++r.badEdges;

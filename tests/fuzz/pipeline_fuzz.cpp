@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes through the whole pipeline: parse, run, then mesh, outline and write
 // every format of each object at a coarse resolution. Only sorvane::Error may come out of the
-// library, no mesh corner or outline point may lie outside the box that was sampled, and no
-// outline file may hold a number that is not finite.
+// library, and not "unclosed loop in paths given"; no mesh corner or outline point may lie
+// outside the box that was sampled, and no outline file may hold a number that is not finite.
 //
 // The run's working directory is a scratch directory holding only the files written here at
 // start-up (so a sanitizer report inside a run leaves its input there unless -artifact_prefix
@@ -69,13 +69,17 @@ void removeScratch() {
   std::abort();
 }
 
-// Library calls: sorvane::Error is an answer, anything else is a finding.
+// Library calls: sorvane::Error is an answer, anything else is a finding. So is a mesh whose
+// loops do not close: every field of a built object gives closed loops, also where it is not
+// finite.
 template <class F>
 bool attempt(const char* what, F&& f) {
   try {
     f();
     return true;
-  } catch (const sorvane::Error&) {
+  } catch (const sorvane::Error& e) {
+    if (std::string_view(e.what()) == "unclosed loop in paths given")
+      finding(std::string(what) + " failed: " + e.what());
     return false;
   } catch (const std::exception& e) {
     finding(std::string(what) + " threw a non-sorvane exception: " + e.what());

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -13,6 +14,7 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/export/render/get_segs.hpp"
+#include "sorvane/export/render/inside.hpp"
 
 namespace sorvane::detail {
 
@@ -39,14 +41,17 @@ inline unsigned bitCount(Word x) {
   return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
 }
 
-// Bit b set when v[b] <= 0 (so NaN is outside), for b < n <= 64.
+// Bit b set when v[b] is inside (insideValue: finite and <= 0), for b < n <= 64.
 inline Word insideBits(const R* v, std::size_t n) {
   Word m = 0;
   std::size_t b = 0;
 #if defined(__SSE2__)
   const __m128d zero = _mm_setzero_pd();
+  const __m128d lowest = _mm_set1_pd(-std::numeric_limits<R>::max());
   auto two = [&](std::size_t at) {
-    return static_cast<Word>(_mm_movemask_pd(_mm_cmple_pd(_mm_loadu_pd(v + at), zero)));
+    const __m128d x = _mm_loadu_pd(v + at);
+    return static_cast<Word>(
+        _mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(x, zero), _mm_cmpge_pd(x, lowest))));
   };
   if (n == 64) {
     // Constant shifts, so the compiler can interleave the 32 comparisons.
@@ -55,7 +60,7 @@ inline Word insideBits(const R* v, std::size_t n) {
   }
   for (; b + 2 <= n; b += 2) m |= two(b) << b;
 #endif
-  for (; b < n; ++b) m |= Word{v[b] <= 0} << b;
+  for (; b < n; ++b) m |= Word{insideValue(v[b])} << b;
   return m;
 }
 

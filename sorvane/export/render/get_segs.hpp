@@ -5,6 +5,7 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/export/mesh_util.hpp"
+#include "sorvane/export/render/inside.hpp"
 #include "sorvane/export/render/refine_segs.hpp"
 
 namespace sorvane {
@@ -70,13 +71,13 @@ inline constexpr SegCase kSaddleOutside[2] = {
 template <class F>
 void getSegsInto(R2 q1, R2 q2, const F& f, CornerValues c, SideCrossings s, FaceSegs& out) {
   out.count = 0;
-  unsigned idx = (c.c11 <= 0 ? 0u : 1u) | (c.c21 <= 0 ? 0u : 2u) | (c.c12 <= 0 ? 0u : 4u) |
-                 (c.c22 <= 0 ? 0u : 8u);
+  unsigned idx = (insideValue(c.c11) ? 0u : 1u) | (insideValue(c.c21) ? 0u : 2u) |
+                 (insideValue(c.c12) ? 0u : 4u) | (insideValue(c.c22) ? 0u : 8u);
   if (idx == 0 || idx == 15) return;
   const detail::SegCase* sc = &detail::kSegTable[idx];
   if (idx == 6 || idx == 9) {
     R fc = f(centroid2(q1, q2));
-    if (!(fc <= 0)) sc = &detail::kSaddleOutside[idx == 6 ? 0 : 1];
+    if (!insideValue(fc)) sc = &detail::kSaddleOutside[idx == 6 ? 0 : 1];
   }
   R dx = q2.x + (-q1.x);
   R dy = q2.y + (-q1.y);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sorvane/definitions.hpp"
+#include "sorvane/export/render/inside.hpp"
 
 namespace sorvane {
 
@@ -15,15 +16,21 @@ namespace detail {
 // falling back to bisection when a step makes too little progress; five evaluations in all.
 // (a, fa) is the positive end, k the evaluations so far and m the point to evaluate next.
 struct CrossingSearch {
-  R a, fa, b, fb, m;
-  int k;
-  bool bisect;
-  R result;
+  R a = 0, fa = 0, b = 0, fb = 0, m = 0;
+  int k = 0;
+  bool bisect = false;
+  R result = 0;
 
   // Starts the search of the edge from pa to pb: true when it needs the field at m, false when
   // it ends without it, at result.
   bool start(std::pair<R, R> pa, std::pair<R, R> pb) {
     const R va = pa.second, vb = pb.second;
+    // An end that is not finite is outside, and the field is not searched toward it.
+    if (!std::isfinite(va) || !std::isfinite(vb)) {
+      if (insideValue(va)) return end(crossingFromFinite(pa.first, va, pb.first));
+      if (insideValue(vb)) return end(crossingFromFinite(pb.first, vb, pa.first));
+      return end(pa.first);
+    }
     if (va * vb > 0 || va == 0) return end(pa.first);
     if (vb == 0) return end(pb.first);
     if (va > vb) {
@@ -37,7 +44,13 @@ struct CrossingSearch {
   }
   // Takes the field at m: true when the search goes on at the new m, false when it ends.
   bool take(R fm) {
-    if (!bisect) {
+    if (!std::isfinite(fm)) {
+      // Outside, but no measure of the distance: the outside end moves here and the search
+      // bisects, so that it ends at a point of finite value.
+      a = m;
+      fa = fm;
+      bisect = true;
+    } else if (!bisect) {
       if (fm == 0) return end(m);
       R ratio;
       if (fm > 0) {

@@ -23,7 +23,8 @@ void detailTail(int n, R res, const F& f, R2 a, R2 b, R2* out, int& k) {
   }
   R2 m = centroid2(a, b);
   R fm = f(m);
-  if (std::fabs(fm) < res / 40) {
+  // Close enough, or no finite value to step by.
+  if (std::fabs(fm) < res / 40 || !std::isfinite(fm)) {
     out[k++] = b;
     return;
   }
@@ -51,7 +52,13 @@ void detailTail(int n, R res, const F& f, R2 a, R2 b, R2* out, int& k) {
     R dX = -((gx * fm) / g2);
     R dY = -((gy * fm) / g2);
     R2 p1{m.x + dX, m.y + dY};
-    R r = fm / (fm - f(p1));
+    R f1 = f(p1);
+    // A value that is not finite measures nothing: the point stays.
+    if (!std::isfinite(f1)) {
+      out[k++] = b;
+      return;
+    }
+    R r = fm / (fm - f1);
     R mx = dX * r, my = dY * r;
     // A ratio outside [0, 1] extrapolates past the trial point; where it is not finite, or
     // throws the point further than either step may move it, the step is not taken.

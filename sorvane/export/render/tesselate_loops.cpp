@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -133,7 +134,8 @@ struct Tess {
       sink.square(a0, a1, a2, a3);
       return;
     }
-    if (eval(h) < res / 30) {
+    const R fh = eval(h);
+    if (fh < res / 30 && fh >= -std::numeric_limits<R>::max()) {
       sink.beginTris();
       sink.tri(Triangle{a0, a1, a2});
       sink.tri(Triangle{a0, a2, a3});

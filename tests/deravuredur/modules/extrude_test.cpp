@@ -2,7 +2,11 @@
 // failures of script functions when the objects are evaluated.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "deravuredur/modules/script_run.hpp"
+#include "export/mesh_check.hpp"
 #include "sorvane/export/symbolic_mesh.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
 #include "sorvane/parallel.hpp"
@@ -149,6 +153,56 @@ TEST(LinearExtrude, ScriptFunctionsAreMeshedFromManyThreads) {
       EXPECT_NE(std::string(e.what()).find("coercing OVal to a -> b isn't always safe"),
                 std::string::npos)
           << e.what();
+    }
+  }
+}
+
+// A scale ramps from 0 at the bottom, where the section is a point and the field divides by a
+// zero scale: such parts still mesh closed, with the volume of a pyramid (scale^2 / 3 of the
+// prism), whatever the profile, turn, twist or centring. (Where a sharp rim passes through a
+// cell, two sheets can meet at an edge; that is closed too.)
+TEST(LinearExtrude, TaperedPartsMeshClosed) {
+  struct Profile {
+    const char* text;
+    R area;
+  };
+  const Profile profiles[] = {
+      {"square(4, center=true)", 16},
+      {"square([3, 2])", 6},
+      {"circle(r=3)", 28.274333882308138},
+      {"polygon([[0, 0], [4, 0], [4, 1], [1, 1], [1, 3], [0, 3]])", 6},
+  };
+  const char* const wraps[] = {"%s", "rotate(30) %s", "rotate([20, 0, 10]) %s"};
+  const char* const extras[] = {"", ", twist=90", ", center=true"};
+  // Finer grids only for the parts as they stand, to keep the run short.
+#ifdef SORVANE_SANITIZED
+  const std::vector<R> plain = {0.5, 0.25}, turned = {0.5};
+#else
+  const std::vector<R> plain = {0.5, 0.25, 0.1}, turned = {0.5, 0.2};
+#endif
+  for (const Profile& p : profiles) {
+    for (const char* wrap : wraps) {
+      const std::vector<R>& resolutions = wrap == wraps[0] ? plain : turned;
+      for (const char* extra : extras) {
+        for (R scale : {0.5, 2.0}) {
+          char call[256];
+          std::snprintf(call, sizeof call, "linear_extrude(height=10, scale=%g%s) %s;", scale,
+                        extra, p.text);
+          char script[320];
+          std::snprintf(script, sizeof script, wrap, call);
+          const SymbolicObj3 obj = onlyObj3(script);
+          const R want = p.area * 10 * scale * scale / 3;
+          for (R res : resolutions) {
+            SCOPED_TRACE(::testing::Message() << script << " at " << res);
+            TriangleMesh m;
+            ASSERT_NO_THROW(m = symbolicGetMesh(res, obj));
+            const MeshReport r = checkMesh(m);
+            EXPECT_EQ(r.openEdges, 0u);
+            EXPECT_EQ(r.nanCoords, 0u);
+            EXPECT_NEAR(r.volume, want, want * (res < 0.3 ? 0.08 : 0.3));
+          }
+        }
+      }
     }
   }
 }

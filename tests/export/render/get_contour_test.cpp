@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "export/outline_checks.hpp"
 #include "sorvane/export/render/grid.hpp"
@@ -55,6 +57,35 @@ TEST(GetContour, EmptyResults) {
   EXPECT_TRUE(getContour({-2, -2}, {2, 2}, -0.1, f).empty());
   Field2 inside = [](R2) { return 0.0; };
   EXPECT_TRUE(getContour({-2, -2}, {2, 2}, 0.1, inside).empty());
+}
+
+// Samples that are not finite are outside and every crossing lies at a finite point, so the
+// outline of a disc cut by a NaN, an infinite or a pole region is still closed.
+TEST(GetContour, SamplesThatAreNotFiniteAreOutside) {
+  const R inf = std::numeric_limits<R>::infinity();
+  for (R bad : {kNaN, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    const std::vector<Field2> fields = {
+        [=](R2 p) {
+          return p.x > 0.3 ? bad : circle(p, {0, 0}, 1);
+        },
+        [=](R2 p) {
+          return p.x == 0 && p.y == 0.5 ? bad : circle(p, {0, 0}, 1);
+        },
+        [=](R2 p) {
+          return std::fabs(p.y) < 0.2 ? bad : circle(p, {0, 0}, 1);
+        },
+    };
+    for (const Field2& f : fields) {
+      const std::vector<Polyline> lines = getContour({-1.5, -1.5}, {1.5, 1.5}, 0.25, f);
+      ASSERT_FALSE(lines.empty());
+      for (const Polyline& l : lines) {
+        ASSERT_GE(l.size(), 3u);
+        EXPECT_TRUE(l.front().x == l.back().x && l.front().y == l.back().y);
+        for (R2 p : l) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+      }
+    }
+  }
 }
 
 TEST(GetContour, RefusesBadInput) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -86,17 +87,75 @@ TEST(GetMesh, BadGridsAreRefusedBeforeSampling) {
   EXPECT_EQ(calls.load(), 0);
 }
 
-TEST(GetMesh, UnclosedLoopEndsTheCall) {
-  // NaN at one corner makes the crossing of the edge below it NaN; that point joins nothing.
-  Field3 f([](R3 p) {
-    if (p.x == 1 && p.y == 1 && p.z == 1) return std::numeric_limits<R>::quiet_NaN();
-    return p.z - 0.5;
-  });
-  try {
-    getMesh({0, 0, 0}, {1, 1, 1}, 1, f);
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "unclosed loop in paths given");
+// Samples that are not finite are outside, and the crossings next to them lie at finite points
+// of their edges, so that every loop closes: a pole at one grid point, a NaN or infinite
+// half-space, and the apex of a cone whose field divides by zero there.
+TEST(GetMesh, SamplesThatAreNotFiniteAreOutside) {
+  const R nan = std::numeric_limits<R>::quiet_NaN();
+  const R inf = std::numeric_limits<R>::infinity();
+  struct Case {
+    const char* name;
+    std::function<R(R3)> f;
+    R3 lo, hi;
+    R res;
+  };
+  const std::vector<Case> cases = {
+      {"NaN at two inside points",
+       [&](R3 p) {
+         const bool pole = p.x == 1 && p.y == 1 && (p.z == 1 || p.z == 1.75);
+         return pole ? nan : sphereAt(p, {1, 1, 1}, 0.8);
+       },
+       {0, 0, 0},
+       {2, 2, 2},
+       0.25},
+      {"-inf at grid points",
+       [&](R3 p) {
+         return p.x == 0.5 && p.z == 0.25 ? -inf : sphereAt(p, {0.5, 0.5, 0.5}, 0.4);
+       },
+       {0, 0, 0},
+       {1, 1, 1},
+       0.25},
+      {"+inf half",
+       [&](R3 p) {
+         return p.x > 0.55 ? inf : sphereAt(p, {0.5, 0.5, 0.5}, 0.4);
+       },
+       {0, 0, 0},
+       {1, 1, 1},
+       0.1},
+      {"NaN half",
+       [&](R3 p) {
+         return p.y < 0.35 ? nan : sphereAt(p, {0.5, 0.5, 0.5}, 0.4);
+       },
+       {0, 0, 0},
+       {1, 1, 1},
+       0.1},
+      // A cone whose section is the unit disc scaled by z, divided by z = 0 on the lowest plane.
+      {"apex of a zero scale",
+       [](R3 p) {
+         const R s = p.z;
+         const R side = s * (std::hypot(p.x / s, p.y / s) - 1), slab = std::fabs(p.z - 0.5) - 0.5;
+         return side <= slab ? slab : side;  // NaN stays NaN
+       },
+       {-1.2, -1.2, 0},
+       {1.2, 1.2, 1.2},
+       0.1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool seq : {false, true}) {
+      std::optional<SequentialScope> scope;
+      if (seq) scope.emplace();
+      TriangleMesh m = getMesh(c.lo, c.hi, c.res, Field3(c.f));
+      ASSERT_FALSE(m.empty());
+      auto r = checkMesh(m);
+      EXPECT_EQ(r.badEdges, 0u) << r.firstBadEdge;
+      EXPECT_EQ(r.nanCoords, 0u);
+      for (const Triangle& t : m) {
+        for (R3 p : {t.a, t.b, t.c}) {
+          EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
+      }
+    }
   }
 }
 
@@ -181,11 +240,11 @@ TEST(GetMesh, FieldErrorsReachTheCallerInItemOrder) {
 }
 
 TEST(GetMesh, EarlierSlabErrorComesBeforeALaterPlaneError) {
-  // The slab between z = 0 and 0.1 cannot close its loops (NaN at one grid point); the plane at
-  // z = 0.2 throws. The slab comes first in item order, whatever the threads.
+  // The slab between z = 0 and 0.1 throws where its crossings are searched, between the planes;
+  // the plane at z = 0.2 throws too. The slab comes first in item order, whatever the threads.
   Field3 f([](R3 p) {
     if (p.z > 0.15 && p.z < 0.25) throw std::runtime_error("plane");
-    if (p.x == 0 && p.y == 0 && p.z == 0.1) return std::numeric_limits<R>::quiet_NaN();
+    if (p.z > 0.01 && p.z < 0.09) throw Error("slab");
     return p.z - 0.05;
   });
   for (bool seq : {false, true}) {
@@ -195,7 +254,7 @@ TEST(GetMesh, EarlierSlabErrorComesBeforeALaterPlaneError) {
       getMesh({-0.5, -0.5, 0}, {0.5, 0.5, 1}, 0.1, f);
       FAIL() << "no error";
     } catch (const Error& e) {
-      EXPECT_STREQ(e.what(), "unclosed loop in paths given") << seq;
+      EXPECT_STREQ(e.what(), "slab") << seq;
     } catch (const std::runtime_error& e) {
       ADD_FAILURE() << e.what() << " " << seq;
     }

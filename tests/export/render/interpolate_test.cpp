@@ -60,17 +60,39 @@ TEST(Interpolate, FiveSecantStepsThenChoice) {
   EXPECT_NEAR(r, 0.4772255, 1e-7);
 }
 
-TEST(Interpolate, NaNEndGoesSecondAndPropagates) {
-  R nan = std::nan("");
-  int n = 0;
-  auto f = [&](R x) {
-    ++n;
-    return x;
-  };
-  EXPECT_TRUE(std::isnan(interpolate({0, nan}, {1, 1}, f)));
-  EXPECT_EQ(n, 5);
-  // A zero on the other end still wins.
-  EXPECT_EQ(interpolate({0, nan}, {1, 0}, f), 1);
+// An end that is not finite is outside and is never searched toward: the crossing lies |v| from
+// the finite inside end, at most at the other end. A value that is not finite met on the way
+// is outside too, and the search ends at a point of finite value.
+TEST(Interpolate, ValuesThatAreNotFiniteAreOutside) {
+  const R nan = std::numeric_limits<R>::quiet_NaN();
+  const R inf = std::numeric_limits<R>::infinity();
+  for (R bad : {nan, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    int n = 0;
+    auto f = [&](R x) {
+      ++n;
+      return x;
+    };
+    EXPECT_EQ(interpolate({0, bad}, {1, -0.25}, f), 0.75);
+    EXPECT_EQ(interpolate({2, -0.5}, {1, bad}, f), 1.5);
+    EXPECT_EQ(interpolate({0, -3}, {1, bad}, f), 1);
+    EXPECT_EQ(interpolate({0, bad}, {1, 0}, f), 1);
+    EXPECT_EQ(interpolate({0, -0.0}, {1, bad}, f), 0);
+    EXPECT_EQ(n, 0);
+    // Both ends outside: no crossing, and the first end.
+    EXPECT_EQ(interpolate({0, bad}, {1, 2}, f), 0);
+    EXPECT_EQ(interpolate({0, bad}, {1, bad}, f), 0);
+    // Met on the way: x - 0.25 that is not finite beyond 0.5.
+    n = 0;
+    auto g = [&](R x) {
+      ++n;
+      return x > 0.5 ? bad : x - 0.25;
+    };
+    const R r = interpolate({0, -0.25}, {1, 0.05}, g);
+    EXPECT_TRUE(std::isfinite(g(r))) << r;
+    EXPECT_LE(r, 0.5);
+    EXPECT_LE(n, 6);
+  }
 }
 
 // Edges of every kind (ends of one sign, zero ends, NaN, fields that end at the secant stage,
