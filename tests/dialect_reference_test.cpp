@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sorvane/deravuredur/primitives.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
 
 namespace sorvane::dialect {
 namespace {
@@ -90,6 +91,46 @@ TEST(DialectReference, ExamplesDoWhatTheDocumentSays) {
     if (!ex.expected.shown.empty()) {
       EXPECT_EQ(got.shown, ex.expected.shown);
     }
+  }
+}
+
+// What boxes cannot show, the fields do: points that the reference's claims put inside (field
+// below 0) or outside (above 0) an object.
+TEST(DialectReference, FieldsBearOutTheClaims) {
+  struct Case {
+    const char* script;
+    R3 point;
+    bool inside;
+  };
+  const Case cases[] = {
+      // linear_extrude's scale ramps from 0: near the bottom the square has shrunk to 0.1
+      // wide on each side of the axis, near the top it is 1.9.
+      {"linear_extrude(height = 10, scale = 2) square(2, center = true);", {0.5, 0, 0.5}, false},
+      {"linear_extrude(height = 10, scale = 2) square(2, center = true);", {0.5, 0, 9.5}, true},
+      {"linear_extrude(height = 10, scale = 2) square(2, center = true);", {1.5, 0, 9.5}, true},
+      // rotate turns about z first: (1, 0, 0) goes to (0, 1, 0), not to (0, 0, -1).
+      {"rotate([90, 90, 0]) translate([1, 0, 0]) sphere(0.1);", {0, 1, 0}, true},
+      {"rotate([90, 90, 0]) translate([1, 0, 0]) sphere(0.1);", {0, 0, -1}, false},
+      // rotate_extrude's angle= is ignored: the sweep is whole; a = 90 sweeps a quarter.
+      {"rotate_extrude(angle = 90) translate([5, 0]) circle(1);", {0, -5, 0}, true},
+      {"rotate_extrude(a = 90) translate([5, 0]) circle(1);", {0, -5, 0}, false},
+      {"rotate_extrude(a = 90) translate([5, 0]) circle(1);", {3.5, 3.5, 0}, true},
+      // A rounded union bulges below the plate's bottom face beside the boss.
+      {"union(r = 2) { cube([40, 24, 4]); translate([20, 12, 0]) cylinder(r = 8, h = 12); }",
+       {28.5, 12, -0.3},
+       true},
+      {"union() { cube([40, 24, 4]); translate([20, 12, 0]) cylinder(r = 8, h = 12); }",
+       {28.5, 12, -0.3},
+       false},
+  };
+  for (const Case& c : cases) {
+    std::variant<ParseError, ScriptRun> parsed = runOpenscad(c.script);
+    ASSERT_TRUE(std::holds_alternative<ScriptRun>(parsed)) << c.script;
+    const ScriptResult r = std::get<ScriptRun>(parsed)();
+    ASSERT_EQ(r.objs3.size(), 1u) << c.script;
+    const R v = getSorvane3(r.objs3[0])(c.point);
+    EXPECT_EQ(v < 0, c.inside) << c.script << " at (" << c.point.x << ", " << c.point.y << ", "
+                               << c.point.z << "): " << v;
   }
 }
 
