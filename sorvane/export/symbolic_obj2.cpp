@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sorvane/export/marching_squares_fill.hpp"
 #include "sorvane/export/render/get_contour.hpp"
 #include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/symbolic/rebound2.hpp"
+#include "sorvane/number_styles.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
 #include "sorvane/object_util/region_field.hpp"
@@ -37,6 +39,8 @@ struct Descent {
   std::vector<Step> steps;  // outermost first
   const SymbolicObj2* inner = nullptr;
   R res = 0;
+  // The factors of the first scaling that left the resolution infinite, NaN or 0, if one did.
+  std::optional<R2> lostAt;
 };
 
 Descent descend(R res, const SymbolicObj2& obj) {
@@ -52,7 +56,11 @@ Descent descend(R res, const SymbolicObj2& obj) {
       // The finer of the two scalings, by magnitude as in the field: a negative factor must not
       // make the resolution negative.
       const R m = s->factors.x <= s->factors.y ? s->factors.y : s->factors.x;
+      const R before = d.res;
       d.res = d.res / std::fabs(m);
+      const bool lost =
+          std::isfinite(before) && before != 0 && !(std::isfinite(d.res) && d.res != 0);
+      if (lost && !d.lostAt) d.lostAt = s->factors;
       d.steps.push_back({true, s->factors});
       d.inner = &s->obj;
     } else {
@@ -89,6 +97,14 @@ Polyline circlePoints(R r, std::int64_t n) {
   return out;
 }
 
+// The caller's resolution was finite, but a scaling on the way down made the grid's step
+// infinite, NaN or 0: say so, rather than blame the caller's resolution.
+void checkInnerResolution(const Descent& d, const char* who) {
+  if (!d.lostAt) return;
+  throw Error(std::string(who) + ": the resolution is not a finite number other than 0 inside " +
+              "a scaling by (" + showDouble(d.lostAt->x) + "," + showDouble(d.lostAt->y) + ")");
+}
+
 // The grown box and the field pruned per cell of it; res is the grid's step.
 BoxedField2 grownField(const SymbolicObj2& obj, R res) {
   const Bounds2 box = getBox2(obj);
@@ -115,6 +131,7 @@ std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj) try {
   } else if (const auto* c = std::get_if<Circle>(&node)) {
     out.push_back(circlePoints(c->r, circleSegments(c->r, d.res, "symbolicGetContour")));
   } else {
+    checkInnerResolution(d, "getContour");
     const auto [f, box] = grownField(*d.inner, d.res);
     out = getContour(box.first, box.second, d.res, f);
   }
@@ -168,6 +185,7 @@ std::vector<Triangle2> symbolicGetContourMesh(R res, const SymbolicObj2& obj) tr
       out.push_back({{0, 0}, pts[k], pts[k + 1]});
     }
   } else {
+    checkInnerResolution(d, "getContourMesh");
     const auto [f, box] = grownField(*d.inner, d.res);
     out = getContourMesh(box.first, box.second, {d.res, d.res}, f);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "export/outline_checks.hpp"
 #include "sorvane/export/symbolic/rebound2.hpp"
@@ -192,6 +193,38 @@ TEST(SymbolicGetContour, SampledErrorsPassThrough) {
   }
   EXPECT_THROW(symbolicGetContour(0.1, make2(UnionR2{0, {}})), Error);
   EXPECT_THROW(symbolicGetContourMesh(0.1, make2(UnionR2{0, {}})), Error);
+}
+
+// A finite resolution that a scaling makes infinite, NaN or 0 inside it is named as such; a
+// resolution of 0 from the caller is still the caller's.
+TEST(SymbolicGetContour, ResolutionLostInsideAScaling) {
+  const auto poly = polygon(kPolygons[1]);
+  const struct {
+    R2 factors;
+    const char* shown;
+  } cases[] = {
+      {{0, 0}, "(0.0,0.0)"}, {{kNaN, 1}, "(NaN,1.0)"}, {{R(INFINITY), 2}, "(Infinity,2.0)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const SymbolicObj2 scaled = make2(Scale2{c.factors, make2(Translate2{{1, 0}, poly})});
+    for (bool fill : {false, true}) {
+      try {
+        fill ? (void)symbolicGetContourMesh(0.1, scaled) : (void)symbolicGetContour(0.1, scaled);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string(fill ? "getContourMesh" : "getContour") +
+                      ": the resolution is not a finite number other than 0 inside a scaling by " +
+                      c.shown);
+      }
+    }
+  }
+  try {
+    symbolicGetContourMesh(0, make2(Scale2{{0, 0}, poly}));
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "getContourMesh: the resolution must be a finite number other than 0");
+  }
 }
 
 TEST(SymbolicGetOrientedContour, InsideOnTheLeft) {
