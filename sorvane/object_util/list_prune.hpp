@@ -93,6 +93,38 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
   std::vector<char> neg;
 };
 
+// The three best of a list's values (smallest when kSmallest, else largest) with their
+// members; of equal values the earlier member comes first.
+template <bool kSmallest>
+struct BestEnds {
+  R v[3];
+  std::size_t at[3];
+  std::size_t len = 0;
+
+  static bool before(R a, R c) { return kSmallest ? a < c : a > c; }
+  void add(R x, std::size_t i) {
+    std::size_t p = len;
+    while (p > 0 && before(x, v[p - 1])) --p;
+    if (p >= 3) return;
+    for (std::size_t q = len < 3 ? len : 2; q > p; --q) v[q] = v[q - 1], at[q] = at[q - 1];
+    v[p] = x;
+    at[p] = i;
+    if (len < 3) ++len;
+  }
+  // The m-th best value (m = 0 or 1) of members other than k into out; false when there is none.
+  bool without(std::size_t k, std::size_t m, R& out) const {
+    for (std::size_t q = 0; q < len; ++q) {
+      if (at[q] == k) continue;
+      if (m == 0) {
+        out = v[q];
+        return true;
+      }
+      --m;
+    }
+    return false;
+  }
+};
+
 // A list over box b: members[i] enters negated when negated(i); rebuild(fs) makes a list of the
 // node's own kind from pruned members.
 template <class P, Combine kOp, bool kRounded, class Negated, class Rebuild>
@@ -119,11 +151,6 @@ Pruned<P> pruneList(const BoxOf<P>& b, R r, const std::vector<Child<P>>& members
   };
   if (!allKnown) return {Iv::unknown(), same()};
 
-  // a decides before c at every point: strictly smaller for a minimum, larger for a maximum.
-  auto beats = [](const Iv& a, const Iv& c) {
-    if constexpr (kOp == Combine::kMin) return below(a, c);
-    return below(c, a);
-  };
   auto single = [&](std::size_t j) -> ImplPtr<P> {
     if (!negated(j)) return member(j);
     return std::make_shared<const Unary<P, P, ComplementOp<P>>>(ComplementOp<P>{}, member(j));
@@ -143,20 +170,36 @@ Pruned<P> pruneList(const BoxOf<P>& b, R r, const std::vector<Child<P>>& members
     if (!whole.known) return {Iv::unknown(), same()};
   }
 
-  // A member that beats all others alone decides, unless the blend can reach the second.
+  // For a minimum, member j beats member k at every point of the box when j's high end lies
+  // below k's low end; for a maximum, when k's high end lies below j's low end. The three best
+  // ends of each kind, with their members, answer "the best of the others" for every member at
+  // once, so that a list costs linear time, not quadratic.
+  constexpr bool kMinOp = kOp == Combine::kMin;
+  auto better = [](R a, R c) { return kMinOp ? a < c : a > c; };
+  BestEnds<kMinOp> beaten, beating;  // ends that a member is beaten beyond; ends that beat
+  for (std::size_t i = 0; i < n; ++i) {
+    beaten.add(kMinOp ? ms[i].v.lo : ms[i].v.hi, i);
+    beating.add(kMinOp ? ms[i].v.hi : ms[i].v.lo, i);
+  }
+
+  // A member that beats all others alone decides, unless the blend can reach the second. At
+  // most one member can beat all others.
   for (std::size_t j = 0; j < n; ++j) {
-    bool all = true;
-    Iv second;
-    for (std::size_t k = 0; k < n && all; ++k) {
-      if (k == j) continue;
-      all = beats(ms[j].v, ms[k].v);
-      if (!second.known)
-        second = ms[k].v;
-      else
-        second = kOp == Combine::kMin ? ivMin(second, ms[k].v) : ivMax(second, ms[k].v);
-    }
+    R edge;
+    const bool all = !beaten.without(j, 0, edge) || better(kMinOp ? ms[j].v.hi : ms[j].v.lo, edge);
     if (!all) continue;
-    if (kRounded && !noBlend(r, ms[j].v - second)) break;
+    if (kRounded) {
+      // The extremum of the others' bounds, as a running one over them gives it.
+      Iv second;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k == j) continue;
+        if (!second.known)
+          second = ms[k].v;
+        else
+          second = kMinOp ? ivMin(second, ms[k].v) : ivMax(second, ms[k].v);
+      }
+      if (!noBlend(r, ms[j].v - second)) break;
+    }
     return {ms[j].v, single(j)};
   }
 
@@ -167,11 +210,9 @@ Pruned<P> pruneList(const BoxOf<P>& b, R r, const std::vector<Child<P>>& members
   std::vector<char> keep(n, 1);
   std::size_t kept = n;
   for (std::size_t k = 0; k < n; ++k) {
-    std::size_t by = 0;
-    for (std::size_t j = 0; j < n && by < need; ++j) {
-      if (j != k && beats(ms[j].v, ms[k].v)) ++by;
-    }
-    if (by >= need) {
+    R edge;
+    if (!beating.without(k, need - 1, edge)) continue;
+    if (better(edge, kMinOp ? ms[k].v.lo : ms[k].v.hi)) {
       keep[k] = 0;
       --kept;
     }

@@ -257,6 +257,42 @@ TEST(RegionBound, PrunedListsKeepTiesAndBlends) {
   }
 }
 
+// Long lists with repeated, equal and nested members, rounded or not, over boxes of every size:
+// what is kept gives the full field's values.
+TEST(RegionBound, LongListsPruneExactly) {
+  std::mt19937_64 rng(5);
+  for (int t = 0; t < 24; ++t) {
+    std::vector<SymbolicObj2> ms;
+    const int n = 3 + t * 3;
+    for (int i = 0; i < n; ++i) {
+      if (i > 0 && i % 5 == 0) {
+        ms.push_back(ms[static_cast<std::size_t>(i) / 2]);  // a repeat
+      } else {
+        const R x = t % 2 ? std::floor(u(rng, -3, 3)) : u(rng, -3, 3);
+        ms.push_back(disc(t % 3 == 0 ? 0.5 : u(rng, 0.1, 1.5), {x, u(rng, -0.5, 0.5)}));
+      }
+    }
+    const R r = t % 4 == 0 ? 0 : u(rng, 0.05, 0.6);
+    const SymbolicObj2 objs[] = {make2(UnionR2{r, ms}), make2(IntersectR2{r, ms}),
+                                 make2(DifferenceR2{r, ms})};
+    for (const SymbolicObj2& o : objs) {
+      const auto full = implOf(getSorvane2(o));
+      for (int k = 0; k < 12; ++k) {
+        const R cx = u(rng, -3.5, 3.5), w = k % 3 == 0 ? 2.5 : u(rng, 0.02, 0.6);
+        Box2 box{Iv::of(cx - w, cx + w), Iv::of(-w, w)};
+        detail::Pruned<R2> p = detail::pruneField<R2>(full, box);
+        const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
+        for (int i = 0; i <= 10; ++i) {
+          for (int j = 0; j <= 10; ++j) {
+            const R2 q{at(box.x, i, 10), at(box.y, j, 10)};
+            ASSERT_EQ(valueText(*full, q), valueText(*pf, q)) << show(o) << " at " << q.x;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The mesh front end meshes with the pruned field; the mesher on the full field gives the same
 // triangles, bit for bit.
 TEST(RegionField, PrunedAndFullMeshesAreTheSame) {
