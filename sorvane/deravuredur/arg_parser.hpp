@@ -1,4 +1,5 @@
-// The argument grammar of modules: ArgParser, its combinators, and TestInvariant.
+/// @file
+/// The argument grammar of modules: ArgParser, its combinators, and TestInvariant.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +17,8 @@
 
 namespace sorvane {
 
-// An Euler characteristic held as decimal text (an optional '-' and digits),
-// so that any integer fits; nothing computes with it.
+/// An Euler characteristic held as decimal text (an optional '-' and digits),
+/// so that any integer fits; nothing computes with it.
 struct EulerCharacteristic {
   std::string value;
 };
@@ -31,8 +32,8 @@ std::string showsPrec(int prec, const TestInvariant& t, std::string rest = {});
 std::string show(const TestInvariant& t);
 std::string showList(const std::vector<TestInvariant>& ts, std::string rest = {});
 
-// A value computed when first asked for; the computation must be pure, since
-// every get() runs it again.
+/// A value computed when first asked for; the computation must be pure, since
+/// every get() runs it again.
 template <class X>
 class Lazy {
  public:
@@ -86,13 +87,13 @@ template <class T>
 using ArgParserNode =
     std::variant<AP<T>, APTerminator<T>, APFailIf<T>, APExample<T>, APTest<T>, APBranch<T>>;
 
-// A cheap handle to an immutable grammar node with result type T.
+/// A cheap handle to an immutable grammar node with result type T.
 template <class T>
 class ArgParser {
  public:
   using Result = T;
-  // Each alternative converts implicitly. A template, so that overload
-  // resolution never needs the alternatives complete before OVal is.
+  /// Each alternative converts implicitly. A template, so that overload
+  /// resolution never needs the alternatives complete before OVal is.
   template <class Alt, class = std::enable_if_t<
                            std::is_same_v<Alt, AP<T>> || std::is_same_v<Alt, APTerminator<T>> ||
                            std::is_same_v<Alt, APFailIf<T>> || std::is_same_v<Alt, APExample<T>> ||
@@ -116,8 +117,8 @@ ArgParser<std::decay_t<T>> pure(T&& x) {
   return APTerminator<std::decay_t<T>>{std::forward<T>(x)};
 }
 
-// Sequencing (>>=): g is pushed to every end of p. Only p's top node is
-// looked at; what lies behind it is built when the matcher reaches it.
+/// Sequencing (>>=): g is pushed to every end of p. Only p's top node is
+/// looked at; what lies behind it is built when the matcher reaches it.
 template <class A, class G>
 auto bind(const ArgParser<A>& p, G g) -> std::invoke_result_t<const G&, const A&> {
   using PB = std::invoke_result_t<const G&, const A&>;
@@ -151,7 +152,7 @@ auto bind(const ArgParser<A>& p, G g) -> std::invoke_result_t<const G&, const A&
       p.node());
 }
 
-// >>: p, then q, ignoring p's result.
+/// >>: p, then q, ignoring p's result.
 template <class A, class B>
 ArgParser<B> then(const ArgParser<A>& p, ArgParser<B> q) {
   return sorvane::bind(p, [q = std::move(q)](const A&) { return q; });
@@ -165,14 +166,14 @@ auto fmap(F f, const ArgParser<A>& p)
       p, [f = std::move(f)](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
 }
 
-// <$: p's nodes with x as the result.
+/// <$: p's nodes with x as the result.
 template <class X, class A>
 ArgParser<X> replaceResult(X x, const ArgParser<A>& p) {
   return sorvane::bind(p,
                        [x = std::move(x)](const A&) { return ArgParser<X>(APTerminator<X>{x}); });
 }
 
-// <*>: the nodes of pf, then those of px; the function applied to the value.
+/// <*>: the nodes of pf, then those of px; the function applied to the value.
 template <class FnT, class A>
 auto ap(const ArgParser<FnT>& pf, ArgParser<A> px)
     -> ArgParser<std::decay_t<std::invoke_result_t<const FnT&, const A&>>> {
@@ -191,13 +192,13 @@ auto liftA2(F f, const ArgParser<A>& pa, ArgParser<B> pb)
   });
 }
 
-// *>: the nodes of pa, then pb's; pb's result.
+/// *>: the nodes of pa, then pb's; pb's result.
 template <class A, class B>
 ArgParser<B> seqRight(const ArgParser<A>& pa, ArgParser<B> pb) {
   return then(pa, std::move(pb));
 }
 
-// <*: the nodes of pa, then pb's; pa's result.
+/// <*: the nodes of pa, then pb's; pa's result.
 template <class A, class B>
 ArgParser<A> seqLeft(const ArgParser<A>& pa, ArgParser<B> pb) {
   return sorvane::bind(pa, [pb = std::move(pb)](const A& a) {
@@ -205,7 +206,7 @@ ArgParser<A> seqLeft(const ArgParser<A>& pa, ArgParser<B> pb) {
   });
 }
 
-// <|>: the alternatives of both, branches flattened, a's first.
+/// <|>: the alternatives of both, branches flattened, a's first.
 template <class T>
 ArgParser<T> choice(const ArgParser<T>& a, const ArgParser<T>& b) {
   std::vector<ArgParser<T>> alts;
@@ -223,7 +224,7 @@ ArgParser<T> operator|(const ArgParser<T>& a, const ArgParser<T>& b) {
   return choice(a, b);
 }
 
-// empty / mzero: a grammar that always fails with the empty message.
+/// empty / mzero: a grammar that always fails with the empty message.
 template <class T>
 ArgParser<T> emptyAP() {
   return APFailIf<T>{true, "", Lazy<ArgParser<T>>([]() -> ArgParser<T> {
@@ -231,7 +232,7 @@ ArgParser<T> emptyAP() {
                      })};
 }
 
-// fail: ends the run with an error carrying the message.
+/// fail: ends the run with an error carrying the message.
 template <class T>
 [[noreturn]] ArgParser<T> failAP(const std::string& message) {
   throw Error(message);
@@ -240,8 +241,8 @@ template <class T>
 template <class T>
 ArgParser<std::vector<T>> many(const ArgParser<T>& v);
 
-// One result of v in front of the results of many v. v must start with a
-// node that takes an argument, or the recursion never ends.
+/// One result of v in front of the results of many v. v must start with a
+/// node that takes an argument, or the recursion never ends.
 template <class T>
 ArgParser<std::vector<T>> some(const ArgParser<T>& v) {
   return sorvane::bind(v, [v](const T& x) {

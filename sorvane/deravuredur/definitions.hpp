@@ -1,4 +1,5 @@
-// Script values, syntax trees with their text forms and equality, and the argument grammar.
+/// @file
+/// Script values, syntax trees with their text forms and equality, and the argument grammar.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,8 @@ struct PatternNode;
 struct ExprNode;
 struct StatementNode;
 
-// A cheap handle to an immutable tree node; deep trees are freed, shown and
-// compared without deep recursion.
+/// A cheap handle to an immutable tree node; deep trees are freed, shown and
+/// compared without deep recursion.
 template <class Node>
 class TreeHandle {
  public:
@@ -71,13 +72,13 @@ class Statement : public TreeHandle<StatementNode> {
       : TreeHandle(std::make_shared<const StatementNode>(std::move(a))) {}
 };
 
-// A statement with the 1-based line of its first token.
+/// A statement with the 1-based line of its first token.
 struct StatementI {
   int line = 0;
   Statement statement;
 };
 
-// Pattern alternatives.
+/// Pattern alternatives.
 struct Name {
   std::string name;
 };
@@ -85,13 +86,13 @@ struct ListP {
   std::vector<Pattern> items;
 };
 struct Wild {};
-// `:@`: a name joined to an inner pattern; no parser builds it.
+/// `:@`: a name joined to an inner pattern; no parser builds it.
 struct AsPattern {
   std::string name;
   Pattern pattern;
 };
 
-// Expression alternatives.
+/// Expression alternatives.
 struct Var {
   std::string name;
 };
@@ -105,18 +106,18 @@ struct LamE {
   std::vector<Pattern> params;
   Expr body;
 };
-// `:$`: application.
+/// `:$`: application.
 struct Apply {
   Expr callee;
   std::vector<Expr> args;
 };
 
-// Statement alternatives.
+/// Statement alternatives.
 struct Include {
   std::string path;
-  bool isInclude;  // false for `use`
+  bool isInclude;  ///< false for `use`
 };
-// `:=`: assignment, also of a function definition.
+/// `:=`: assignment, also of a function definition.
 struct Assign {
   Pattern target;
   Expr value;
@@ -188,11 +189,11 @@ decltype(auto) visit(F&& f, const Statement& s) {
   return std::visit(std::forward<F>(f), static_cast<const StatementNode::variant&>(s.node()));
 }
 
-// collector: no operand gives symbol applied to [ListE []]; one operand is
-// that operand; more give symbol applied to [ListE operands].
+/// collector: no operand gives symbol applied to [ListE []]; one operand is
+/// that operand; more give symbol applied to [ListE operands].
 Expr collector(const std::string& symbol, std::vector<Expr> operands);
 
-// Text forms, at a precedence (0 alone, 11 as a field).
+/// Text forms, at a precedence (0 alone, 11 as a field).
 std::string showsPrec(int prec, const Pattern& p, std::string rest = {});
 std::string showsPrec(int prec, const Expr& e, std::string rest = {});
 std::string showsPrec(int prec, const Statement& s, std::string rest = {});
@@ -205,8 +206,8 @@ std::string showList(const std::vector<Pattern>& ps, std::string rest = {});
 std::string showList(const std::vector<Expr>& es, std::string rest = {});
 std::string showList(const std::vector<StatementI>& ss, std::string rest = {});
 
-// Structural equality; literals compare by value equality, so a tree holding
-// an undefined, error, function, module or object literal is unequal to itself.
+/// Structural equality; literals compare by value equality, so a tree holding
+/// an undefined, error, function, module or object literal is unequal to itself.
 bool operator==(const Pattern& a, const Pattern& b);
 bool operator==(const Expr& a, const Expr& b);
 bool operator==(const Statement& a, const Statement& b);

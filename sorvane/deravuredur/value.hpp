@@ -1,4 +1,5 @@
-// Script values (OVal): the one value type of the script language.
+/// @file
+/// Script values (OVal): the one value type of the script language.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +20,10 @@ template <class T>
 class ArgParser;
 class OVal;
 
-// What a module yields once its arguments have matched: when run it may
-// write lines to standard output, and it returns the values it produces.
+/// What a module yields once its arguments have matched: when run it may
+/// write lines to standard output, and it returns the values it produces.
 using ModuleAction = std::function<std::vector<OVal>()>;
-// Functions held by values must be safe to call from several threads at once.
+/// Functions held by values must be safe to call from several threads at once.
 using OFn = std::function<OVal(const OVal&)>;
 using OModuleFn = std::function<ArgParser<ModuleAction>(const std::vector<OVal>& children)>;
 
@@ -30,7 +31,7 @@ using OModuleFn = std::function<ArgParser<ModuleAction>(const std::vector<OVal>&
 
 struct OUndefined {};
 struct OError {
-  std::vector<std::string> messages;  // at least one
+  std::vector<std::string> messages;  ///< at least one
 };
 struct OBool {
   bool value;
@@ -42,7 +43,7 @@ struct OList {
   std::vector<OVal> items;
 };
 struct OString {
-  std::u32string value;  // one character per code point
+  std::u32string value;  ///< one character per code point
 };
 struct OFunc {
   OFn fn;
@@ -57,23 +58,23 @@ struct OObj2 {
   SymbolicObj2 obj;
 };
 
-// What a held failure's value is known to be before its content is needed: a
-// Number whose digits are unknown, a one-character String whose character is
-// unknown, or nothing known.
+/// What a held failure's value is known to be before its content is needed: a
+/// Number whose digits are unknown, a one-character String whose character is
+/// unknown, or nothing known.
 enum class PendingKind { Unknown, Number, String };
 
-// A failure held for later. Values are computed eagerly, but a failure that
-// ends the run ("%" by zero, a negative index) only ends it when the value is
-// needed; until then it travels as this value. Scripts never see it: anything
-// that needs the value ends the run with `message`. A caller of a run may find
-// it in the final variables (kind() == OKind::Pending) and read the message.
+/// A failure held for later. Values are computed eagerly, but a failure that
+/// ends the run ("%" by zero, a negative index) only ends it when the value is
+/// needed; until then it travels as this value. Scripts never see it: anything
+/// that needs the value ends the run with `message`. A caller of a run may find
+/// it in the final variables (kind() == OKind::Pending) and read the message.
 struct OPending {
   std::string message;
   PendingKind kind = PendingKind::Unknown;
 };
 
-// The kinds of values, in the order of OVal's alternatives. Pending is no kind
-// of the script language: it comes after the ten that scripts can tell apart.
+/// The kinds of values, in the order of OVal's alternatives. Pending is no kind
+/// of the script language: it comes after the ten that scripts can tell apart.
 enum class OKind : std::size_t {
   Undefined,
   Error,
@@ -90,11 +91,11 @@ enum class OKind : std::size_t {
 
 struct OValNode;
 
-// A cheap handle to an immutable value; copies share the node. Deep lists
-// are freed, shown and compared without deep recursion.
+/// A cheap handle to an immutable value; copies share the node. Deep lists
+/// are freed, shown and compared without deep recursion.
 class OVal {
  public:
-  OVal();            // OUndefined, one shared node
+  OVal();            ///< OUndefined, one shared node
   OVal(OUndefined);  // NOLINT: each alternative converts implicitly
   OVal(OError a);    // NOLINT
   OVal(OBool a);     // NOLINT
@@ -112,7 +113,7 @@ class OVal {
   OVal& operator=(OVal&&) noexcept = default;
   ~OVal();
 
-  // The kind index, in the alternatives' order.
+  /// The kind index, in the alternatives' order.
   std::size_t index() const;
   OKind kind() const { return static_cast<OKind>(index()); }
   const OValNode& node() const { return *node_; }
@@ -141,7 +142,7 @@ decltype(auto) visit(F&& f, const OVal& v) {
   return std::visit(std::forward<F>(f), static_cast<const OValNode::variant&>(v.node()));
 }
 
-// Constructor functions, fields in order.
+/// Constructor functions, fields in order.
 OVal oUndefined();
 OVal oError(std::string message);
 OVal oError(std::vector<std::string> messages);
@@ -155,22 +156,22 @@ OVal oModule(OModuleFn fn);
 OVal oObj3(SymbolicObj3 obj);
 OVal oObj2(SymbolicObj2 obj);
 
-// Equality: only booleans, numbers, strings and lists compare by value; lists
-// of different lengths are unequal.
+/// Equality: only booleans, numbers, strings and lists compare by value; lists
+/// of different lengths are unequal.
 bool operator==(const OVal& a, const OVal& b);
 inline bool operator!=(const OVal& a, const OVal& b) { return !(a == b); }
 
-// Text forms. A value is never put in parentheses: `prec` is ignored. A held
-// failure shows as "<pending failure: " message ">".
+/// Text forms. A value is never put in parentheses: `prec` is ignored. A held
+/// failure shows as "<pending failure: " message ">".
 void appendShow(std::string& out, const OVal& v);
 std::string show(const OVal& v);
 std::string showsPrec(int prec, const OVal& v, std::string rest = {});
 std::string showList(const std::vector<OVal>& vs, std::string rest = {});
 
-// The quoted string text: double quotes, with the escapes of the value text.
+/// The quoted string text: double quotes, with the escapes of the value text.
 void appendQuoted(std::string& out, std::u32string_view s);
 std::string quoted(std::u32string_view s);
-// The same for UTF-8 text.
+/// The same for UTF-8 text.
 std::string quotedUtf8(std::string_view s);
 
 }  // namespace sorvane
