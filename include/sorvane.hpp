@@ -58,8 +58,8 @@
 /// reported as sorvane::Error "out of memory while ..." at the library's entry points.
 
 /// @namespace sorvane::Export
-/// The generic writers: a discretiser (such as symbolicGetMesh) and a formatter bound onto
-/// the file writing of writeTextFile or writeBinaryFile.
+/// The generic writers: a meshing or outlining function (such as symbolicGetMesh) and a
+/// formatter bound onto the file writing of writeTextFile or writeBinaryFile.
 
 /// @namespace sorvane::MarchingSquares
 /// The plain marching-squares outline of a 2D field.

@@ -271,7 +271,7 @@ class SymbolicObj3 {
 
 /// A rectangle from corner lo to corner hi, its corners rounded with radius r (see rectR).
 struct RectR {
-  R r;  ///< Rounding radius, in length units; 0 for sharp corners.
+  R r;    ///< Rounding radius, in length units; 0 for sharp corners.
   R2 lo;  ///< One corner.
   R2 hi;  ///< The opposite corner.
 };
@@ -281,7 +281,7 @@ struct Circle {
 };
 /// A polygon through the points in order, closed from the last point to the first.
 struct PolygonR {
-  R r;  ///< Rounding radius, in length units.
+  R r;                     ///< Rounding radius, in length units.
   std::vector<R2> points;  ///< The vertices.
 };
 /// Everything that is not `obj`.
@@ -290,42 +290,42 @@ struct Complement2 {
 };
 /// The union of the objects, their seams rounded with radius r.
 struct UnionR2 {
-  R r;  ///< Rounding radius, in length units.
+  R r;                             ///< Rounding radius, in length units.
   std::vector<SymbolicObj2> objs;  ///< The members.
 };
 /// The first object minus the others, the cut edges rounded with radius r.
 struct DifferenceR2 {
-  R r;  ///< Rounding radius, in length units.
+  R r;                             ///< Rounding radius, in length units.
   std::vector<SymbolicObj2> objs;  ///< The first member and what is cut out of it.
 };
 /// The part common to all objects, its edges rounded with radius r.
 struct IntersectR2 {
-  R r;  ///< Rounding radius, in length units.
+  R r;                             ///< Rounding radius, in length units.
   std::vector<SymbolicObj2> objs;  ///< The members.
 };
 /// `obj` moved by `offset`.
 struct Translate2 {
-  R2 offset;  ///< The move, in length units.
+  R2 offset;         ///< The move, in length units.
   SymbolicObj2 obj;  ///< The object moved.
 };
 /// `obj` scaled about the origin.
 struct Scale2 {
-  R2 factors;  ///< Scale factor of each axis.
+  R2 factors;        ///< Scale factor of each axis.
   SymbolicObj2 obj;  ///< The object scaled.
 };
 /// `obj` rotated counter-clockwise about the origin.
 struct Rotate2 {
-  R angle;  ///< Angle in radians.
+  R angle;           ///< Angle in radians.
   SymbolicObj2 obj;  ///< The object rotated.
 };
 /// `obj` grown by d on every side (shrunk for a negative d).
 struct Outset2 {
-  R d;  ///< The distance, in length units.
+  R d;               ///< The distance, in length units.
   SymbolicObj2 obj;  ///< The object grown.
 };
 /// A wall of width w centred on the outline of `obj`.
 struct Shell2 {
-  R w;  ///< Wall width, in length units.
+  R w;               ///< Wall width, in length units.
   SymbolicObj2 obj;  ///< The object whose outline is walled.
 };
 /// A caller's field with its box (see sorvane(Field2, Bounds2)).
@@ -342,7 +342,7 @@ struct Node2
 
 /// A box from corner lo to corner hi, its edges rounded with radius r (see rect3R).
 struct Rect3R {
-  R r;  ///< Rounding radius, in length units; 0 for sharp edges.
+  R r;    ///< Rounding radius, in length units; 0 for sharp edges.
   R3 lo;  ///< One corner.
   R3 hi;  ///< The opposite corner.
 };
@@ -353,7 +353,7 @@ struct Sphere {
 /// A cone or cylinder on the z axis from z = 0 to z = h, radius r1 at the bottom and r2 at the
 /// top. Note the order: the height comes first (cylinder(r, h) is Cylinder h r r).
 struct Cylinder {
-  R h;  ///< Height, in length units.
+  R h;   ///< Height, in length units.
   R r1;  ///< Radius at z = 0.
   R r2;  ///< Radius at z = h.
 };
@@ -363,49 +363,49 @@ struct Complement3 {
 };
 /// The union of the objects, their seams rounded with radius r.
 struct UnionR3 {
-  R r;  ///< Rounding radius, in length units.
+  R r;                             ///< Rounding radius, in length units.
   std::vector<SymbolicObj3> objs;  ///< The members.
 };
 /// The first object minus the others, the cut edges rounded with radius r.
 struct DifferenceR3 {
-  R r;  ///< Rounding radius, in length units.
+  R r;                             ///< Rounding radius, in length units.
   std::vector<SymbolicObj3> objs;  ///< The first member and what is cut out of it.
 };
 /// The part common to all objects, its edges rounded with radius r.
 struct IntersectR3 {
-  R r;  ///< Rounding radius, in length units.
+  R r;                             ///< Rounding radius, in length units.
   std::vector<SymbolicObj3> objs;  ///< The members.
 };
 /// `obj` moved by `offset`.
 struct Translate3 {
-  R3 offset;  ///< The move, in length units.
+  R3 offset;         ///< The move, in length units.
   SymbolicObj3 obj;  ///< The object moved.
 };
 /// `obj` scaled about the origin.
 struct Scale3 {
-  R3 factors;  ///< Scale factor of each axis.
+  R3 factors;        ///< Scale factor of each axis.
   SymbolicObj3 obj;  ///< The object scaled.
 };
 /// `obj` rotated about the fixed axes: by angles.z about z, then angles.y about y, then angles.x
 /// about x (see rotate3).
 struct Rotate3 {
-  R3 angles;  ///< Angles about x, y and z, in radians.
+  R3 angles;         ///< Angles about x, y and z, in radians.
   SymbolicObj3 obj;  ///< The object rotated.
 };
 /// `obj` rotated about an axis through the origin (see rotate3V).
 struct Rotate3V {
-  R angle;  ///< Angle in radians, by the right-hand rule about the axis.
-  R3 axis;  ///< Direction of the axis; its length does not matter.
+  R angle;           ///< Angle in radians, by the right-hand rule about the axis.
+  R3 axis;           ///< Direction of the axis; its length does not matter.
   SymbolicObj3 obj;  ///< The object rotated.
 };
 /// `obj` grown by d on every side (shrunk for a negative d).
 struct Outset3 {
-  R d;  ///< The distance, in length units.
+  R d;               ///< The distance, in length units.
   SymbolicObj3 obj;  ///< The object grown.
 };
 /// A wall of width w centred on the surface of `obj`.
 struct Shell3 {
-  R w;  ///< Wall width, in length units.
+  R w;               ///< Wall width, in length units.
   SymbolicObj3 obj;  ///< The object whose surface is walled.
 };
 /// A caller's field with its box (see sorvane(Field3, Bounds3)).
@@ -414,40 +414,48 @@ struct EmbedBoxedObj3 {
 };
 /// `profile` extruded along z from 0 to h, the top and bottom edges rounded with radius r.
 struct ExtrudeR {
-  R r;  ///< Rounding radius, in length units.
+  R r;                   ///< Rounding radius, in length units.
   SymbolicObj2 profile;  ///< The 2D shape extruded.
-  R h;  ///< Height, in length units.
+  R h;                   ///< Height, in length units.
 };
 /// A twisted extrusion that cannot be meshed yet: its box and field throw sorvane::Error. Use
 /// ExtrudeRM with a twist function instead.
 struct ExtrudeRotateR {
-  R r;  ///< Rounding radius, in length units.
-  R twist;  ///< Twist over the height, in degrees.
+  R r;                   ///< Rounding radius, in length units.
+  R twist;               ///< Twist over the height, in degrees.
   SymbolicObj2 profile;  ///< The 2D shape extruded.
-  R h;  ///< Height, in length units.
+  R h;                   ///< Height, in length units.
 };
 /// `profile` extruded along z from 0 to the height, each slice at height z twisted, scaled and
 /// moved by functions of z (see extrudeRM).
 struct ExtrudeRM {
   R r;  ///< Rounding radius, in length units.
-  std::optional<FnRR> twist;  ///< Counter-clockwise twist at height z, in degrees; none for no twist.
+  /// Twist at height z, in degrees, clockwise seen from above (+z); none for no twist.
+  std::optional<FnRR> twist;
   std::optional<FnRR> scale;  ///< Scale factor at height z; none for 1.
-  std::optional<FnRR2> translate;  ///< Offset of the slice at height z, in length units; none for no offset.
+  /// Offset of the slice at height z, in length units; none for no offset.
+  std::optional<FnRR2> translate;
   SymbolicObj2 profile;  ///< The 2D shape extruded.
-  Either<R, FnR2R> height;  ///< A constant height, or the height at each point (x, y) of the profile.
+  /// A constant height, or the height at each point (x, y) of the profile.
+  Either<R, FnR2R> height;
 };
-/// `profile` (a shape in the plane of x and radius) swept around the z axis (see rotateExtrude).
+/// `profile` swept around the z axis, its x read as the distance from the axis and its y as z
+/// (see rotateExtrude).
 struct RotateExtrude {
-  R totalAngle;  ///< The sweep, in degrees.
+  R totalAngle;          ///< The sweep, in degrees.
   std::optional<R> cap;  ///< Rounding radius of the ends of a partial sweep, if any.
-  Either<R2, FnRR2> translate;  ///< Offset of the profile: constant, or a function of the swept angle.
-  Either<R, FnRR> rotate;  ///< Rotation of the profile: constant, or a function of the swept angle.
+  /// Offset of the profile: the offset reached at the end of the sweep, or a function of the
+  /// angle in degrees.
+  Either<R2, FnRR2> translate;
+  /// Turn of the profile in degrees: the turn reached at the end of the sweep, or a function of
+  /// the angle in degrees.
+  Either<R, FnRR> rotate;
   SymbolicObj2 profile;  ///< The 2D shape swept.
 };
 /// `profile` swept along the outline of `path`.
 struct ExtrudeOnEdgeOf {
   SymbolicObj2 profile;  ///< The cross-section swept.
-  SymbolicObj2 path;  ///< The 2D object whose outline is followed.
+  SymbolicObj2 path;     ///< The 2D object whose outline is followed.
 };
 
 /// A 3D tree node: one of the 3D shapes and operations, in this order (index() counts from 0).

@@ -16,8 +16,8 @@ namespace sorvane {
 /// upper one.
 struct ShortestDigits {
   char digits[17];  ///< The digits d1 ... dn in ASCII, d1 not '0'.
-  int n;  ///< The number of digits, 1 to 17.
-  int k;  ///< The decimal exponent.
+  int n;            ///< The number of digits, 1 to 17.
+  int k;            ///< The decimal exponent.
 };
 /// The shortest digits of x, which must be finite and greater than 0.
 ShortestDigits shortestDigits(double x);

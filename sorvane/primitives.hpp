@@ -46,7 +46,8 @@ SymbolicObj3 extrudeRotateR(R r, R twist, SymbolicObj2 profile, R h);
 /// The profile extruded along z from 0 to the height, the slice at height z turned, scaled and
 /// moved by functions of z.
 /// @param r rounding radius of the top and bottom edges, in length units.
-/// @param twist counter-clockwise turn of the slice at height z, in degrees; none for no turn.
+/// @param twist turn of the slice at height z, in degrees, clockwise seen from above (+z);
+/// none for no turn.
 /// @param scale scale factor of the slice at height z; none for 1.
 /// @param translate offset of the slice at height z; none for no offset.
 /// @param profile the 2D shape extruded.
@@ -159,17 +160,17 @@ SymbolicObj3 intersect(std::vector<SymbolicObj3> objs);
 /// the dimension.
 template <class Obj, class Vec, class Bounds, class Field>
 struct Object {
-  Obj (*complement)(Obj);  ///< complement
-  Obj (*unionR)(R, std::vector<Obj>);  ///< unionR
+  Obj (*complement)(Obj);                   ///< complement
+  Obj (*unionR)(R, std::vector<Obj>);       ///< unionR
   Obj (*differenceR)(R, std::vector<Obj>);  ///< differenceR
-  Obj (*intersectR)(R, std::vector<Obj>);  ///< intersectR
-  Obj (*translate)(Vec, Obj);  ///< translate
-  Obj (*scale)(Vec, Obj);  ///< scale
-  Obj (*outset)(R, Obj);  ///< outset
-  Obj (*shell)(R, Obj);  ///< shell
-  Bounds (*getBox)(const Obj&);  ///< getBox
-  Field (*getSorvane)(const Obj&);  ///< getSorvane
-  Obj (*sorvane)(Field, Bounds);  ///< sorvane
+  Obj (*intersectR)(R, std::vector<Obj>);   ///< intersectR
+  Obj (*translate)(Vec, Obj);               ///< translate
+  Obj (*scale)(Vec, Obj);                   ///< scale
+  Obj (*outset)(R, Obj);                    ///< outset
+  Obj (*shell)(R, Obj);                     ///< shell
+  Bounds (*getBox)(const Obj&);             ///< getBox
+  Field (*getSorvane)(const Obj&);          ///< getSorvane
+  Obj (*sorvane)(Field, Bounds);            ///< sorvane
 };
 
 /// The operations of 2D objects.

@@ -15,7 +15,7 @@ namespace sorvane {
 
 /// A run of finished chunks, one after the other in `text`.
 struct ChunkBatch {
-  std::string_view text;  ///< The chunks' characters, back to back.
+  std::string_view text;               ///< The chunks' characters, back to back.
   std::span<const std::size_t> sizes;  ///< each > 0, summing to text.size()
 };
 

@@ -1,6 +1,6 @@
 /// @file
-/// The discretisation interface: one realisation of discreteAprox per pair of
-/// object type and approximation type, chosen where a writer is bound.
+/// Approximations of objects chosen by type: one discreteAprox per pair of object type and
+/// approximation type (a mesh, outlines, a picture), for the generic writers.
 #pragma once
 
 #include <vector>

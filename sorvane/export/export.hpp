@@ -26,14 +26,16 @@ namespace Export {
 /// every case.
 void writeTextFile(const std::string& path, const ChunkedText& content);
 
-/// Writes bytes to a file: the same steps as writeTextFile, bytes written as they are, except that any failure after
-/// the file is opened (of the content, a write or the close) leaves it at zero length.
+/// Writes bytes to a file: the same steps as writeTextFile, bytes written as they are, except that
+/// any failure after the file is opened (of the content, a write or the close) leaves it at zero
+/// length.
 void writeBinaryFile(const std::string& path, const ChunkedBytes& content);
 
 /// A function from an object to its text: the formatter applied to what the first argument, a
 /// meshing or outlining function such as symbolicGetMesh, makes of the object at resolution
-/// res. Meshing runs only when the text's chunks are asked for. Running out of memory there is Error "out of memory while
-/// formatting" (or the mesher's own error, such as "out of memory while meshing").
+/// res. Meshing runs only when the text's chunks are asked for. Running out of memory there is
+/// Error "out of memory while formatting" (or the mesher's own error, such as "out of memory while
+/// meshing").
 template <class Discretiser, class Formatter>
 auto formatObject(Discretiser discretiser, R res, Formatter formatter) {
   return [discretiser = std::move(discretiser), res,

@@ -12,8 +12,8 @@
 
 namespace sorvane {
 
-/// The file's text, numbers in shortest exponent form. The face of triangle t is "f k//k k+1//k+1 k+2//k+2 " with
-/// k = 3t + 1, so that readers pair each position with its normal.
+/// The file's text, numbers in shortest exponent form. The face of triangle t is "f k//k k+1//k+1
+/// k+2//k+2 " with k = 3t + 1, so that readers pair each position with its normal.
 ChunkedText obj(LazyList<NormedTriangle> mesh);
 
 namespace Export {

@@ -1,5 +1,5 @@
 /// @file
-/// Colours, RGBA pictures and the tagged picture that the PNG road encodes.
+/// Colours, RGBA pictures and the tagged picture that the PNG writers encode.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 /// @file
-/// The public picture writers and the picture realisations of the discretisation interface.
+/// The PNG writers, and pictures of objects as approximations for the generic writers.
 #pragma once
 
 #include <string>

@@ -27,23 +27,23 @@ extern const BracketPair vectorBrackets;
 /// Two empty texts: labelled arguments.
 extern const BracketPair emptyBrackets;
 
-extern const TextBuilder translateBuilder;  ///< The call name `translate`.
-extern const TextBuilder scaleBuilder;  ///< The call name `scale`.
-extern const TextBuilder rotateBuilder;  ///< The call name `rotate`.
-extern const TextBuilder unionBuilder;  ///< The call name `union`.
-extern const TextBuilder differenceBuilder;  ///< The call name `difference`.
-extern const TextBuilder intersectionBuilder;  ///< The call name `intersection`.
-extern const TextBuilder complementBuilder;  ///< The call name `complement`.
-extern const TextBuilder outsetBuilder;  ///< The call name `outset`.
-extern const TextBuilder shellBuilder;  ///< The call name `shell`.
-extern const TextBuilder cubeBuilder;  ///< The call name `cube`.
-extern const TextBuilder squareBuilder;  ///< The call name `square`.
-extern const TextBuilder circleBuilder;  ///< The call name `circle`.
-extern const TextBuilder polygonBuilder;  ///< The call name `polygon`.
-extern const TextBuilder sphereBuilder;  ///< The call name `sphere`.
-extern const TextBuilder cylinderBuilder;  ///< The call name `cylinder`.
+extern const TextBuilder translateBuilder;      ///< The call name `translate`.
+extern const TextBuilder scaleBuilder;          ///< The call name `scale`.
+extern const TextBuilder rotateBuilder;         ///< The call name `rotate`.
+extern const TextBuilder unionBuilder;          ///< The call name `union`.
+extern const TextBuilder differenceBuilder;     ///< The call name `difference`.
+extern const TextBuilder intersectionBuilder;   ///< The call name `intersection`.
+extern const TextBuilder complementBuilder;     ///< The call name `complement`.
+extern const TextBuilder outsetBuilder;         ///< The call name `outset`.
+extern const TextBuilder shellBuilder;          ///< The call name `shell`.
+extern const TextBuilder cubeBuilder;           ///< The call name `cube`.
+extern const TextBuilder squareBuilder;         ///< The call name `square`.
+extern const TextBuilder circleBuilder;         ///< The call name `circle`.
+extern const TextBuilder polygonBuilder;        ///< The call name `polygon`.
+extern const TextBuilder sphereBuilder;         ///< The call name `sphere`.
+extern const TextBuilder cylinderBuilder;       ///< The call name `cylinder`.
 extern const TextBuilder linearExtrudeBuilder;  ///< The call name `linear_extrude`.
-extern const TextBuilder commaBuilder;  ///< ",".
+extern const TextBuilder commaBuilder;          ///< ",".
 
 /// "()" for no argument; otherwise "(", open, the arguments separated by ",",
 /// close, ")".
