@@ -36,8 +36,9 @@
 /// @namespace sorvane
 /// Everything of the library.
 ///
-/// **Units.** Lengths are plain numbers in the caller's unit; the files that have a unit (STL,
-/// OBJ, SVG, G-code) read them as millimetres. Angles of the C++ constructors (rotate, rotate3,
+/// **Units.** Lengths are plain numbers in the caller's unit. The writers put them in the file
+/// unchanged: SVG and G-code state millimetres, and STL and OBJ, which carry no unit, are read as
+/// millimetres by the programs that print them. Angles of the C++ constructors (rotate, rotate3,
 /// rotate3V) are radians; the twist of ExtrudeRM and ExtrudeRotateR, the sweep of
 /// RotateExtrude, and every angle of the script language are degrees.
 ///
