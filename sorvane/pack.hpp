@@ -1,4 +1,5 @@
-// Packing of boxed items, and of 2D and 3D objects, into a rectangular area.
+/// @file
+/// Packing of boxed items, and of 2D and 3D objects, into a rectangular area.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 namespace sorvane {
 
+/// What pack gives: the placed items as (offset, payload), and the items that found no place as
+/// (box, payload).
 template <class T>
 using PackResult = std::pair<std::vector<std::pair<R2, T>>, std::vector<std::pair<Bounds2, T>>>;
 
@@ -24,9 +27,13 @@ void packSorted(const Bounds2& area, R sep, const std::vector<Bounds2>& boxes,
                 std::vector<std::pair<std::size_t, R2>>& placed, std::vector<std::size_t>& left);
 }  // namespace detail
 
-// Lays the items out in the area, tallest first, each box at least sep from
-// the next: the placements (offset that moves the item's box into place,
-// payload) and the items that found no place, with their boxes.
+/// Lays boxed items out in rows in the area, tallest first (equal heights in list order), each
+/// box at least `sep` from the next.
+/// @param area the rectangle to fill, (lower corner, upper corner).
+/// @param sep the least gap between two boxes, in length units.
+/// @param items (box, payload) pairs.
+/// @return the placements as (offset that moves the item's box into place, payload), in
+/// placement order, and the items that found no place, with their boxes.
 template <class T>
 PackResult<T> pack(const Bounds2& area, R sep, std::vector<std::pair<Bounds2, T>> items) {
   std::vector<std::size_t> order(items.size());
@@ -56,10 +63,11 @@ PackResult<T> pack(const Bounds2& area, R sep, std::vector<std::pair<Bounds2, T>
   return result;
 }
 
-// The objects packed into ((0, 0), size) as one sharp union of translated
-// objects, or nothing when not every object fits. Throws where a box fails.
+/// The objects laid out in the rectangle from (0, 0) to `size`, at least `sep` apart, as one
+/// sharp union of the moved objects; nothing when not every object fits. Throws where an
+/// object's box throws (see getBox2).
 std::optional<SymbolicObj2> pack2(R2 size, R sep, const std::vector<SymbolicObj2>& objs);
-// The same with the objects' footprints in the plane; heights play no part.
+/// The same for 3D objects, by their footprints in the xy plane; their heights play no part.
 std::optional<SymbolicObj3> pack3(R2 size, R sep, const std::vector<SymbolicObj3>& objs);
 
 }  // namespace sorvane

@@ -1,4 +1,5 @@
-// The argument grammar of modules: ArgParser, its combinators, and TestInvariant.
+/// @file
+/// The argument grammar of modules: ArgParser, its combinators, and TestInvariant.
 #pragma once
 
 #include <cstddef>
@@ -16,30 +17,40 @@
 
 namespace sorvane {
 
-// An Euler characteristic held as decimal text (an optional '-' and digits),
-// so that any integer fits; nothing computes with it.
+/// An Euler characteristic held as decimal text (an optional '-' and digits), so that any
+/// integer fits; nothing computes with it.
 struct EulerCharacteristic {
-  std::string value;
+  std::string value;  ///< The decimal text.
 };
+/// The Euler characteristic n.
 EulerCharacteristic eulerCharacteristicOf(long long n);
 
+/// What a module's test example must satisfy: the Euler characteristic of what it makes.
 struct TestInvariant : std::variant<EulerCharacteristic> {
   using variant::variant;
 };
+/// Equality of the alternative and its text.
 bool operator==(const TestInvariant& a, const TestInvariant& b);
+/// The text form, in parentheses when prec is above 10, followed by `rest`; show is
+/// showsPrec(0, t); showList is the list "[a,b]".
+/// @{
 std::string showsPrec(int prec, const TestInvariant& t, std::string rest = {});
 std::string show(const TestInvariant& t);
 std::string showList(const std::vector<TestInvariant>& ts, std::string rest = {});
 
-// A value computed when first asked for; the computation must be pure, since
-// every get() runs it again.
+/// @}
+/// A value computed when first asked for; the computation must be pure, since every get() runs
+/// it again.
 template <class X>
 class Lazy {
  public:
+  /// A ready value.
   Lazy(X value)  // NOLINT: a ready value
       : make_(std::make_shared<const std::function<X()>>([v = std::move(value)] { return v; })) {}
+  /// A value that `make` computes.
   explicit Lazy(std::function<X()> make)
       : make_(std::make_shared<const std::function<X()>>(std::move(make))) {}
+  /// The value, computed by the function each time.
   X get() const { return (*make_)(); }
 
  private:
@@ -49,50 +60,61 @@ class Lazy {
 template <class T>
 class ArgParser;
 
+/// One argument of a module: its name, its default (none for a required one), its documentation
+/// text, and the grammar of the rest given the argument's value.
 template <class T>
 struct AP {
-  std::string name;
+  std::string name;  ///< The argument's name, also its keyword.
+  /// The default when the call omits the argument; none for a required one.
   std::optional<OVal> defaultValue;
-  std::string doc;
+  std::string doc;  ///< What the argument is, for the reference.
+  /// The grammar of the rest, given the argument's value.
   std::function<ArgParser<T>(const OVal&)> next;
 };
+/// The end of a grammar: its result.
 template <class T>
 struct APTerminator {
-  T result;
+  T result;  ///< The result.
 };
+/// A check: when the condition holds, the call fails with the message.
 template <class T>
 struct APFailIf {
-  bool condition;
-  std::string message;
-  Lazy<ArgParser<T>> next;
+  bool condition;           ///< Whether the call fails.
+  std::string message;      ///< The failure's message.
+  Lazy<ArgParser<T>> next;  ///< The grammar of the rest.
 };
+/// An example call of the module, for the reference.
 template <class T>
 struct APExample {
-  std::string script;
-  Lazy<ArgParser<T>> next;
+  std::string script;       ///< The example script.
+  Lazy<ArgParser<T>> next;  ///< The grammar of the rest.
 };
+/// A test call of the module with what its result must satisfy.
 template <class T>
 struct APTest {
-  std::string script;
-  std::vector<TestInvariant> invariants;
-  Lazy<ArgParser<T>> next;
+  std::string script;                     ///< The test script.
+  std::vector<TestInvariant> invariants;  ///< What the result must satisfy.
+  Lazy<ArgParser<T>> next;                ///< The grammar of the rest.
 };
+/// Alternative grammars: the first that matches the call is taken.
 template <class T>
 struct APBranch {
-  Lazy<std::vector<ArgParser<T>>> alternatives;
+  Lazy<std::vector<ArgParser<T>>> alternatives;  ///< The alternatives in order.
 };
 
+/// The alternatives of a grammar node.
 template <class T>
 using ArgParserNode =
     std::variant<AP<T>, APTerminator<T>, APFailIf<T>, APExample<T>, APTest<T>, APBranch<T>>;
 
-// A cheap handle to an immutable grammar node with result type T.
+/// A module's argument grammar with result type T: a cheap handle to an immutable node (one of
+/// AP, APTerminator, APFailIf, APExample, APTest, APBranch).
 template <class T>
 class ArgParser {
  public:
+  /// The result type.
   using Result = T;
-  // Each alternative converts implicitly. A template, so that overload
-  // resolution never needs the alternatives complete before OVal is.
+  /// A grammar of one node alternative.
   template <class Alt, class = std::enable_if_t<
                            std::is_same_v<Alt, AP<T>> || std::is_same_v<Alt, APTerminator<T>> ||
                            std::is_same_v<Alt, APFailIf<T>> || std::is_same_v<Alt, APExample<T>> ||
@@ -100,8 +122,11 @@ class ArgParser {
   ArgParser(Alt a)  // NOLINT
       : node_(std::make_shared<const ArgParserNode<T>>(std::move(a))) {}
 
+  /// The node.
   const ArgParserNode<T>& node() const { return *node_; }
+  /// The kind of the node: the index of its alternative.
   std::size_t index() const { return node_->index(); }
+  /// The alternative Alt of the node, or null when it is of another kind.
   template <class Alt>
   const Alt* as() const {
     return std::get_if<Alt>(node_.get());
@@ -111,13 +136,14 @@ class ArgParser {
   std::shared_ptr<const ArgParserNode<T>> node_;
 };
 
+/// The grammar that takes nothing and gives x.
 template <class T>
 ArgParser<std::decay_t<T>> pure(T&& x) {
   return APTerminator<std::decay_t<T>>{std::forward<T>(x)};
 }
 
-// Sequencing (>>=): g is pushed to every end of p. Only p's top node is
-// looked at; what lies behind it is built when the matcher reaches it.
+/// Sequencing (>>=): g is pushed to every end of p. Only p's top node is
+/// looked at; what lies behind it is built when the matcher reaches it.
 template <class A, class G>
 auto bind(const ArgParser<A>& p, G g) -> std::invoke_result_t<const G&, const A&> {
   using PB = std::invoke_result_t<const G&, const A&>;
@@ -151,12 +177,13 @@ auto bind(const ArgParser<A>& p, G g) -> std::invoke_result_t<const G&, const A&
       p.node());
 }
 
-// >>: p, then q, ignoring p's result.
+/// >>: p, then q, ignoring p's result.
 template <class A, class B>
 ArgParser<B> then(const ArgParser<A>& p, ArgParser<B> q) {
   return sorvane::bind(p, [q = std::move(q)](const A&) { return q; });
 }
 
+/// The grammar p with f applied to its result.
 template <class F, class A>
 auto fmap(F f, const ArgParser<A>& p)
     -> ArgParser<std::decay_t<std::invoke_result_t<F&, const A&>>> {
@@ -165,14 +192,14 @@ auto fmap(F f, const ArgParser<A>& p)
       p, [f = std::move(f)](const A& v) { return ArgParser<B>(APTerminator<B>{f(v)}); });
 }
 
-// <$: p's nodes with x as the result.
+/// <$: p's nodes with x as the result.
 template <class X, class A>
 ArgParser<X> replaceResult(X x, const ArgParser<A>& p) {
   return sorvane::bind(p,
                        [x = std::move(x)](const A&) { return ArgParser<X>(APTerminator<X>{x}); });
 }
 
-// <*>: the nodes of pf, then those of px; the function applied to the value.
+/// <*>: the nodes of pf, then those of px; the function applied to the value.
 template <class FnT, class A>
 auto ap(const ArgParser<FnT>& pf, ArgParser<A> px)
     -> ArgParser<std::decay_t<std::invoke_result_t<const FnT&, const A&>>> {
@@ -182,6 +209,7 @@ auto ap(const ArgParser<FnT>& pf, ArgParser<A> px)
   });
 }
 
+/// The nodes of pa, then those of pb; f applied to both results.
 template <class F, class A, class B>
 auto liftA2(F f, const ArgParser<A>& pa, ArgParser<B> pb)
     -> ArgParser<std::decay_t<std::invoke_result_t<F&, const A&, const B&>>> {
@@ -191,13 +219,13 @@ auto liftA2(F f, const ArgParser<A>& pa, ArgParser<B> pb)
   });
 }
 
-// *>: the nodes of pa, then pb's; pb's result.
+/// *>: the nodes of pa, then pb's; pb's result.
 template <class A, class B>
 ArgParser<B> seqRight(const ArgParser<A>& pa, ArgParser<B> pb) {
   return then(pa, std::move(pb));
 }
 
-// <*: the nodes of pa, then pb's; pa's result.
+/// <*: the nodes of pa, then pb's; pa's result.
 template <class A, class B>
 ArgParser<A> seqLeft(const ArgParser<A>& pa, ArgParser<B> pb) {
   return sorvane::bind(pa, [pb = std::move(pb)](const A& a) {
@@ -205,7 +233,7 @@ ArgParser<A> seqLeft(const ArgParser<A>& pa, ArgParser<B> pb) {
   });
 }
 
-// <|>: the alternatives of both, branches flattened, a's first.
+/// <|>: the alternatives of both, branches flattened, a's first.
 template <class T>
 ArgParser<T> choice(const ArgParser<T>& a, const ArgParser<T>& b) {
   std::vector<ArgParser<T>> alts;
@@ -218,12 +246,13 @@ ArgParser<T> choice(const ArgParser<T>& a, const ArgParser<T>& b) {
   }
   return APBranch<T>{std::move(alts)};
 }
+/// The same as choice(a, b).
 template <class T>
 ArgParser<T> operator|(const ArgParser<T>& a, const ArgParser<T>& b) {
   return choice(a, b);
 }
 
-// empty / mzero: a grammar that always fails with the empty message.
+/// empty / mzero: a grammar that always fails with the empty message.
 template <class T>
 ArgParser<T> emptyAP() {
   return APFailIf<T>{true, "", Lazy<ArgParser<T>>([]() -> ArgParser<T> {
@@ -231,17 +260,18 @@ ArgParser<T> emptyAP() {
                      })};
 }
 
-// fail: ends the run with an error carrying the message.
+/// fail: ends the run with an error carrying the message.
 template <class T>
 [[noreturn]] ArgParser<T> failAP(const std::string& message) {
   throw Error(message);
 }
 
+/// Zero or more results of v, as many as match.
 template <class T>
 ArgParser<std::vector<T>> many(const ArgParser<T>& v);
 
-// One result of v in front of the results of many v. v must start with a
-// node that takes an argument, or the recursion never ends.
+/// One result of v in front of the results of many v. v must start with a
+/// node that takes an argument, or the recursion never ends.
 template <class T>
 ArgParser<std::vector<T>> some(const ArgParser<T>& v) {
   return sorvane::bind(v, [v](const T& x) {
@@ -257,6 +287,7 @@ ArgParser<std::vector<T>> some(const ArgParser<T>& v) {
   });
 }
 
+/// Zero or more results of v: some(v), or no result.
 template <class T>
 ArgParser<std::vector<T>> many(const ArgParser<T>& v) {
   return choice(some(v), ArgParser<std::vector<T>>(APTerminator<std::vector<T>>{{}}));

@@ -1,4 +1,5 @@
-// Script values, syntax trees with their text forms and equality, and the argument grammar.
+/// @file
+/// Script values, syntax trees with their text forms and equality, and the argument grammar.
 #pragma once
 
 #include <cstddef>
@@ -24,136 +25,170 @@ struct PatternNode;
 struct ExprNode;
 struct StatementNode;
 
-// A cheap handle to an immutable tree node; deep trees are freed, shown and
-// compared without deep recursion.
+/// A cheap handle to an immutable syntax tree node; copies share it. Deep trees are freed,
+/// shown and compared without deep recursion.
 template <class Node>
 class TreeHandle {
  public:
+  /// An empty handle.
   TreeHandle() = default;
+  /// A handle to the node `n`.
   explicit TreeHandle(std::shared_ptr<const Node> n) : node_(std::move(n)) {}
+  /// Shares the node.
   TreeHandle(const TreeHandle&) = default;
+  /// Takes the node over, leaving the other handle empty.
   TreeHandle(TreeHandle&&) noexcept = default;
+  /// Shares the node of the other handle.
   TreeHandle& operator=(const TreeHandle&) = default;
+  /// Takes the node of the other handle over.
   TreeHandle& operator=(TreeHandle&&) noexcept = default;
+  /// Releases the node; the last owner frees the tree without deep recursion.
   ~TreeHandle();
 
+  /// The node; the handle must not be empty.
   const Node& node() const { return *node_; }
+  /// The kind of the node: the index of its alternative.
   std::size_t index() const;
+  /// The alternative Alt of the node, or null when the node is of another kind.
   template <class Alt>
   const Alt* as() const;
+  /// Whether the handle holds a node.
   explicit operator bool() const { return node_ != nullptr; }
 
  private:
   std::shared_ptr<const Node> node_;
 };
 
+/// A pattern of the script: what an assignment, a `for` or a function's parameters bind.
 class Pattern : public TreeHandle<PatternNode> {
  public:
   using TreeHandle::TreeHandle;
+  /// A pattern of one alternative, such as Name{"x"}.
   template <class Alt, class = decltype(PatternNode(std::declval<Alt>()))>
   Pattern(Alt a)  // NOLINT: each alternative converts implicitly
       : TreeHandle(std::make_shared<const PatternNode>(std::move(a))) {}
 };
 
+/// An expression of the script.
 class Expr : public TreeHandle<ExprNode> {
  public:
   using TreeHandle::TreeHandle;
+  /// An expression of one alternative, such as Var{"x"}.
   template <class Alt, class = decltype(ExprNode(std::declval<Alt>()))>
   Expr(Alt a)  // NOLINT
       : TreeHandle(std::make_shared<const ExprNode>(std::move(a))) {}
 };
 
+/// A statement of the script.
 class Statement : public TreeHandle<StatementNode> {
  public:
   using TreeHandle::TreeHandle;
+  /// A statement of one alternative, such as Echo{...}.
   template <class Alt, class = decltype(StatementNode(std::declval<Alt>()))>
   Statement(Alt a)  // NOLINT
       : TreeHandle(std::make_shared<const StatementNode>(std::move(a))) {}
 };
 
-// A statement with the 1-based line of its first token.
+/// A statement with the line it starts on.
 struct StatementI {
-  int line = 0;
-  Statement statement;
+  int line = 0;         ///< The 1-based line of the statement's first token.
+  Statement statement;  ///< The statement.
 };
 
-// Pattern alternatives.
+/// A pattern that binds one name.
 struct Name {
-  std::string name;
+  std::string name;  ///< The name.
 };
+/// A pattern that takes a list apart, item by item.
 struct ListP {
-  std::vector<Pattern> items;
+  std::vector<Pattern> items;  ///< The patterns of the items.
 };
+/// A pattern that matches anything and binds nothing (`_`).
 struct Wild {};
-// `:@`: a name joined to an inner pattern; no parser builds it.
+/// A name bound to the whole value and an inner pattern matched against it; no parser builds
+/// it.
 struct AsPattern {
-  std::string name;
-  Pattern pattern;
+  std::string name;  ///< The name bound to the whole value.
+  Pattern pattern;   ///< The inner pattern.
 };
 
-// Expression alternatives.
+/// A name read.
 struct Var {
-  std::string name;
+  std::string name;  ///< The name.
 };
+/// A literal value.
 struct LitE {
-  OVal value;
+  OVal value;  ///< The value.
 };
+/// A list written out, `[a, b]`.
 struct ListE {
-  std::vector<Expr> items;
+  std::vector<Expr> items;  ///< The items.
 };
+/// A function: parameters and body.
 struct LamE {
-  std::vector<Pattern> params;
-  Expr body;
+  std::vector<Pattern> params;  ///< The parameters.
+  Expr body;                    ///< The body.
 };
-// `:$`: application.
+/// A call, operators included (an operator is a call of its symbol).
 struct Apply {
-  Expr callee;
-  std::vector<Expr> args;
+  Expr callee;             ///< What is called.
+  std::vector<Expr> args;  ///< The arguments.
 };
 
-// Statement alternatives.
+/// An `include <path>` or `use <path>` statement.
 struct Include {
-  std::string path;
-  bool isInclude;  // false for `use`
+  std::string path;  ///< The path as written.
+  bool isInclude;    ///< True for `include`, false for `use`.
 };
-// `:=`: assignment, also of a function definition.
+/// An assignment `target = value;`, also of a function definition.
 struct Assign {
-  Pattern target;
-  Expr value;
+  Pattern target;  ///< What is assigned.
+  Expr value;      ///< The value.
 };
+/// An `echo(...)` statement.
 struct Echo {
-  std::vector<Expr> args;
+  std::vector<Expr> args;  ///< What is echoed.
 };
+/// A `for (pattern = iterated) body` loop.
 struct For {
-  Pattern pattern;
-  Expr iterated;
-  std::vector<StatementI> body;
+  Pattern pattern;               ///< The loop variable.
+  Expr iterated;                 ///< The list or range iterated.
+  std::vector<StatementI> body;  ///< The statements run for each item.
 };
+/// An `if (condition) ... else ...` statement.
 struct If {
-  Expr condition;
-  std::vector<StatementI> thenBody;
-  std::vector<StatementI> elseBody;
+  Expr condition;                    ///< The condition.
+  std::vector<StatementI> thenBody;  ///< Run when the condition is true.
+  std::vector<StatementI> elseBody;  ///< Run when the condition is false.
 };
+/// A module parameter: its name and default, if any.
 using ModuleParam = std::pair<std::string, std::optional<Expr>>;
+/// A `module name(params) { body }` definition.
 struct NewModule {
-  std::string name;
-  std::vector<ModuleParam> params;
-  std::vector<StatementI> body;
+  std::string name;                 ///< The module's name.
+  std::vector<ModuleParam> params;  ///< The parameters.
+  std::vector<StatementI> body;     ///< The statements.
 };
+/// A module call argument: its name if given as `name = value`, and its value.
 using CallArg = std::pair<std::optional<std::string>, Expr>;
+/// A module call `name(args) children`.
 struct ModuleCall {
-  std::string name;
-  std::vector<CallArg> args;
-  std::vector<StatementI> children;
+  std::string name;                  ///< The module called.
+  std::vector<CallArg> args;         ///< The arguments.
+  std::vector<StatementI> children;  ///< The statements the module is applied to.
 };
+/// An empty statement, `;`.
 struct DoNothing {};
 
+/// The alternatives of a pattern.
 struct PatternNode : std::variant<Name, ListP, Wild, AsPattern> {
   using variant::variant;
 };
+/// The alternatives of an expression.
 struct ExprNode : std::variant<Var, LitE, ListE, LamE, Apply> {
   using variant::variant;
 };
+/// The alternatives of a statement.
 struct StatementNode
     : std::variant<Include, Assign, Echo, For, If, NewModule, ModuleCall, DoNothing> {
   using variant::variant;
@@ -175,6 +210,8 @@ TreeHandle<Node>::~TreeHandle() {
   if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
 }
 
+/// Calls f with the alternative of the pattern, expression or statement, as std::visit does.
+/// @{
 template <class F>
 decltype(auto) visit(F&& f, const Pattern& p) {
   return std::visit(std::forward<F>(f), static_cast<const PatternNode::variant&>(p.node()));
@@ -188,11 +225,15 @@ decltype(auto) visit(F&& f, const Statement& s) {
   return std::visit(std::forward<F>(f), static_cast<const StatementNode::variant&>(s.node()));
 }
 
-// collector: no operand gives symbol applied to [ListE []]; one operand is
-// that operand; more give symbol applied to [ListE operands].
+/// @}
+/// How the parser builds operators of any number of operands: no operand gives symbol applied
+/// to [ListE []]; one operand is that operand; more give symbol applied to [ListE operands].
 Expr collector(const std::string& symbol, std::vector<Expr> operands);
 
-// Text forms, at a precedence (0 alone, 11 as a field).
+/// The tree's text form, as a constructor expression: in parentheses when prec is above 10 (use
+/// 0 for text alone and 11 for a field), followed by `rest`; show is showsPrec(0, x); showList
+/// is the list "[a,b]".
+/// @{
 std::string showsPrec(int prec, const Pattern& p, std::string rest = {});
 std::string showsPrec(int prec, const Expr& e, std::string rest = {});
 std::string showsPrec(int prec, const Statement& s, std::string rest = {});
@@ -205,8 +246,10 @@ std::string showList(const std::vector<Pattern>& ps, std::string rest = {});
 std::string showList(const std::vector<Expr>& es, std::string rest = {});
 std::string showList(const std::vector<StatementI>& ss, std::string rest = {});
 
-// Structural equality; literals compare by value equality, so a tree holding
-// an undefined, error, function, module or object literal is unequal to itself.
+/// @}
+/// Structural equality; literals compare as the script's `==` does, so a tree holding an
+/// undefined, error, function, module or object literal is unequal to itself.
+/// @{
 bool operator==(const Pattern& a, const Pattern& b);
 bool operator==(const Expr& a, const Expr& b);
 bool operator==(const Statement& a, const Statement& b);
@@ -216,4 +259,5 @@ inline bool operator!=(const Expr& a, const Expr& b) { return !(a == b); }
 inline bool operator!=(const Statement& a, const Statement& b) { return !(a == b); }
 inline bool operator!=(const StatementI& a, const StatementI& b) { return !(a == b); }
 
+/// @}
 }  // namespace sorvane

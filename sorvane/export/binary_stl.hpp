@@ -1,5 +1,6 @@
-// Binary STL: an 80-byte header, the triangle count and one 50-byte record per
-// triangle, all little-endian.
+/// @file
+/// Binary STL: an 80-byte header, the triangle count and one 50-byte record per
+/// triangle, all little-endian.
 #pragma once
 
 #include <array>
@@ -12,19 +13,20 @@
 
 namespace sorvane {
 
-// The header: 80 zero bytes.
+/// The header: 80 zero bytes.
 inline constexpr std::array<char, 80> binaryStl_bs{};
 
-// The records of the triangles in order: the facet normal and the corners a,
-// b, c as 32-bit floats, then a zero 16-bit attribute.
+/// Appends the records of the triangles in order to `out`: the facet normal (see facetNormal)
+/// and the corners a, b, c as 32-bit floats, then a zero 16-bit attribute.
 void binaryStl_go(const LazyList<Triangle>& mesh, ChunkStore& out);
 
-// The file's bytes. The whole mesh is computed, and the count checked against
-// 2^32 - 1, before the first byte exists.
+/// The file's bytes. The whole mesh is computed, and its count checked against 2^32 - 1
+/// (sorvane::Error beyond), before the first byte exists.
 ChunkedBytes binaryStl(LazyList<Triangle> mesh);
 
 namespace Export {
-// The binary road with the bytes of binaryStl(discretiser(res, object)).
+/// Writes binary STL of the mesh that the first argument (such as symbolicGetMesh) makes of
+/// the object at resolution res to `path`, with writeBinaryFile: the file is empty on failure.
 template <class Discretiser, class Object>
 void writeBinSTL(Discretiser discretiser, R res, const std::string& path, const Object& object) {
   writeBinaryFile(

@@ -1,5 +1,6 @@
-// The file roads every writer goes through (text and binary), and the generic
-// writers that bind a discretiser and a formatter onto the text road.
+/// @file
+/// Writing a computed text or byte stream to a file, as every writer does, and the generic
+/// writers that bind a meshing or outlining function and a formatter onto it.
 #pragma once
 
 #include <string>
@@ -11,28 +12,30 @@
 
 namespace sorvane {
 
-// Bytes as chunks: the same machinery as text, the characters being bytes.
+/// Bytes as chunks: a ChunkedText whose characters are bytes.
 using ChunkedBytes = ChunkedText;
 
 namespace Export {
 
-// The text road: creates or truncates the file before anything of the content
-// is computed, then writes the chunks as they are finished, in large writes.
-// An unopenable path throws before the content runs. A failing content leaves
-// the file holding exactly the chunks finished before the failure, and its
-// error goes on unchanged; running out of memory is Error "out of memory while
-// writing <path>"; a failing write or close throws too. The file is closed in
-// every case.
+/// Writes a text to a file: creates or truncates the file before anything of the content
+/// is computed, then writes the chunks as they are finished, in large writes.
+/// An unopenable path throws before the content runs. A failing content leaves
+/// the file holding exactly the chunks finished before the failure, and its
+/// error goes on unchanged; running out of memory is Error "out of memory while
+/// writing <path>"; a failing write or close throws too. The file is closed in
+/// every case.
 void writeTextFile(const std::string& path, const ChunkedText& content);
 
-// The binary road: the same steps, bytes written as they are, except that any failure after
-// the file is opened (of the content, a write or the close) leaves it at zero length.
+/// Writes bytes to a file: the same steps as writeTextFile, bytes written as they are, except that
+/// any failure after the file is opened (of the content, a write or the close) leaves it at zero
+/// length.
 void writeBinaryFile(const std::string& path, const ChunkedBytes& content);
 
-// A function from an object to formatter(discretiser(res, object)); the
-// discretisation runs only when the text's chunks are asked for. Running out of
-// memory there is Error "out of memory while formatting" (or the discretiser's
-// own error, such as "out of memory while meshing").
+/// A function from an object to its text: the formatter applied to what the first argument, a
+/// meshing or outlining function such as symbolicGetMesh, makes of the object at resolution
+/// res. Meshing runs only when the text's chunks are asked for. Running out of memory there is
+/// Error "out of memory while formatting" (or the mesher's own error, such as "out of memory while
+/// meshing").
 template <class Discretiser, class Formatter>
 auto formatObject(Discretiser discretiser, R res, Formatter formatter) {
   return [discretiser = std::move(discretiser), res,
@@ -48,7 +51,8 @@ auto formatObject(Discretiser discretiser, R res, Formatter formatter) {
   };
 }
 
-// The text road with the content formatter(discretiser(res, object)).
+/// Writes the text of formatObject to `path` with writeTextFile; running out of
+/// memory is Error "out of memory while writing <path>" unless an inner step named it.
 template <class Discretiser, class Formatter, class Object>
 void writeObject(Discretiser discretiser, R res, Formatter formatter, const std::string& path,
                  const Object& object) try {

@@ -1,5 +1,6 @@
-// Laser-cutter G-code of outline polylines: a fixed header, one cut per
-// polyline from the smallest to the largest, a fixed footer.
+/// @file
+/// Laser-cutter G-code of outline polylines: a fixed header, one cut per
+/// polyline from the smallest to the largest, a fixed footer.
 #pragma once
 
 #include <string>
@@ -12,14 +13,15 @@
 
 namespace sorvane {
 
-// The whole program; coordinates in four fixed decimals, polylines sorted
-// stably by the larger side of their box, empty ones skipped. A laser cutter
-// must never see a coordinate that is NaN or infinite: all points are checked
-// before any text, and such a point throws sorvane::Error with no chunk given.
+/// The whole program, in millimetres (G21); coordinates in four fixed decimals, polylines sorted
+/// stably by the larger side of their box, empty ones skipped. A laser cutter
+/// must never see a coordinate that is NaN or infinite: all points are checked
+/// before any text, and such a point throws sorvane::Error with no chunk given.
 ChunkedText krunelLaserGCode(std::vector<Polyline> polylines);
 
 namespace Export {
-// The text road with krunelLaserGCode(discretise(res, obj)).
+/// Writes krunelLaserGCode of the outlines that the first argument (such as
+/// symbolicGetContour) makes of the object at resolution res to `path`, with writeTextFile.
 template <class Discretiser, class Object>
 void writeGCodeKrunelLaser(Discretiser discretise, R res, const std::string& path,
                            const Object& obj) {

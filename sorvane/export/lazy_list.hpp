@@ -1,5 +1,6 @@
-// LazyList: an ordered list computed on demand, element by element, and kept
-// once computed, so several walks over it compute each element once.
+/// @file
+/// LazyList: an ordered list computed on demand, element by element, and kept
+/// once computed, so several walks over it compute each element once.
 #pragma once
 
 #include <cstddef>
@@ -12,22 +13,24 @@
 
 namespace sorvane {
 
-// Copies share one list. Computing an element may raise an error; it reaches
-// whoever reads that element, and every later read of it raises it again.
-// Reads are for one thread at a time.
+/// An ordered list computed on demand, element by element, and kept once computed.
+/// Copies share one list. Computing an element may raise an error; it reaches
+/// whoever reads that element, and every later read of it raises it again.
+/// Reads are for one thread at a time.
 template <class T>
 class LazyList {
  public:
-  // The next element, or nothing at the end.
+  /// The next element, or nothing at the end.
   using Next = std::function<std::optional<T>()>;
 
   LazyList() : LazyList(std::vector<T>{}) {}
-  // A list computed already.
+  /// A list computed already.
   LazyList(std::vector<T> items)  // NOLINT: a computed list is a lazy list
       : state_(std::make_shared<State>()) {
     state_->items = std::move(items);
     state_->done = true;
   }
+  /// A list whose elements `next` computes one by one, on demand, until it returns nothing.
   static LazyList generate(Next next) {
     LazyList l;
     l.state_->done = false;
@@ -35,11 +38,11 @@ class LazyList {
     return l;
   }
 
-  // Whether element i exists; computes the list up to it.
+  /// Whether element i exists; computes the list up to it.
   bool has(std::size_t i) const { return i < state_->items.size() || fill(i); }
-  // Element i, after has(i); the reference lasts until the list grows.
+  /// Element i, after has(i); the reference lasts until the list grows.
   const T& operator[](std::size_t i) const { return state_->items[i]; }
-  // The length; computes the whole list.
+  /// The length; computes the whole list.
   std::size_t size() const {
     while (fill(state_->items.size())) {
     }

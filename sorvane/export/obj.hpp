@@ -1,5 +1,6 @@
-// Wavefront OBJ: all vertex positions, then all vertex normals, then one face
-// per triangle referring to both.
+/// @file
+/// Wavefront OBJ: all vertex positions, then all vertex normals, then one face
+/// per triangle referring to both.
 #pragma once
 
 #include <string>
@@ -11,12 +12,13 @@
 
 namespace sorvane {
 
-// The file's text. The face of triangle t is "f k//k k+1//k+1 k+2//k+2 " with
-// k = 3t + 1, so that readers pair each position with its normal.
+/// The file's text, numbers in shortest exponent form. The face of triangle t is "f k//k k+1//k+1
+/// k+2//k+2 " with k = 3t + 1, so that readers pair each position with its normal.
 ChunkedText obj(LazyList<NormedTriangle> mesh);
 
 namespace Export {
-// The text road with the OBJ text of discretiser(res, object).
+/// Writes the OBJ text of the normed mesh that the first argument (such as objNormedMesh) makes
+/// of the object at resolution res to `path`, with writeTextFile.
 template <class Discretiser, class Object>
 void writeOBJ(Discretiser discretiser, R res, const std::string& path, const Object& object) {
   writeObject(std::move(discretiser), res, obj, path, object);

@@ -1,4 +1,5 @@
-// The script parser's entry: a whole script's text into its statements.
+/// @file
+/// The script parser's entry: a whole script's text into its statements.
 #pragma once
 
 #include <string_view>
@@ -10,8 +11,8 @@
 
 namespace sorvane {
 
-// The statements of a whole script in source order, or the parse error.
-// A script without any statement is a parse error.
+/// The statements of a whole script in source order, or the parse error.
+/// A script without any statement is a parse error.
 std::variant<ParseError, std::vector<StatementI>> parseProgram(std::string_view script);
 
 }  // namespace sorvane

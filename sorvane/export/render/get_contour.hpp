@@ -1,4 +1,5 @@
-// The grid outline of a 2D field: shared samples and crossings, face segments, joined polylines.
+/// @file
+/// The grid outline of a 2D field: shared samples and crossings, face segments, joined polylines.
 #pragma once
 
 #include <vector>
@@ -7,11 +8,21 @@
 
 namespace sorvane {
 
-// The outlines of the field f over the box p1..p2, sampled on a grid of step at most res:
-// every square's oriented, refined segments (inside on their left), joined where their ends
-// meet and reduced. Throws sorvane::Error when res is 0 or not finite, a corner is not finite,
-// or the grid is too large, and "out of memory while outlining"; a box without extent on an axis
-// gives no outline.
+/// The outlines of the 2D field f over the box from p1 to p2: where f crosses 0.
+///
+/// Each axis is cut into ceil((p2 - p1) / res) equal steps (a step of at most res); every grid
+/// square gives segments with the inside on their left, refined against f, and segments are
+/// joined where their ends meet. A sample that is NaN or infinite counts as outside. Runs on
+/// every thread of the current TBB arena; the result is the same bits on any number of threads.
+///
+/// @param p1 the lower corner of the box.
+/// @param p2 the upper corner of the box.
+/// @param res the grid step, in length units; a box without extent on an axis, or a negative
+/// res, gives no outline.
+/// @param f the field; called from many threads at once.
+/// @throws Error "getContour: the resolution must be a finite number other than 0",
+/// "getContour: the box has a side that is not finite", "getContour: the grid is too large to
+/// build" (more than 2^27 grid points), and "out of memory while outlining".
 std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f);
 
 }  // namespace sorvane
