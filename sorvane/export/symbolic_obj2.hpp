@@ -24,8 +24,11 @@ namespace sorvane {
 /// @throws Error "getContour: the resolution must be a finite number other than 0" for a
 /// resolution that is NaN or infinite, whatever the object, and for 0 where the object is
 /// sampled; "symbolicGetContour: the resolution gives a circle too many points" (for a circle,
-/// at 0 or a tiny resolution); "getContour: the grid is too large to build" (more than 2^27
-/// grid points); the errors of the object's box and field; "out of memory while outlining".
+/// at 0 or a tiny resolution); "getContour: the resolution is not a finite number other than 0
+/// inside a scaling by (x,y)" where a sampled object lies inside a scaling whose factors (a 0,
+/// NaN or an infinite one) leave no finite step for it; "getContour: the grid is too large to
+/// build" (more than 2^27 grid points); the errors of the object's box and field; "out of memory
+/// while outlining".
 std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj);
 
 /// The outlines of symbolicGetContour, each turned so that the inside is on its left (the field
