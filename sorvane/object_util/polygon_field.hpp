@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "sorvane/object_util/field_node.hpp"
@@ -14,16 +15,21 @@ namespace sorvane::detail {
 //
 // Over a region the distance needs only the edges that can be nearest there, and the crossing
 // test only the edges whose count varies in it; the crossings every point of the region has
-// are counted once, in the base counts.
+// are counted once, in the base counts. A pruned polygon shares a list it keeps whole with the
+// polygon it was pruned from, so that regions where nothing can be dropped cost no memory.
 struct PolygonField final : BatchNode<R2, PolygonField> {
+  using Segs = std::shared_ptr<const std::vector<Seg>>;
+
   // The largest coordinate of outline or region that is pruned.
   static constexpr R kLargestPruned = 1e150;
   static constexpr R kSubnormalRoot = 1e-150;
 
   explicit PolygonField(const std::vector<R2>& pts) {
     const std::size_t n = pts.size();
-    near.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) near.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
+    std::vector<Seg> edges;
+    edges.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
+    near = std::make_shared<const std::vector<Seg>>(std::move(edges));
     cross = near;
     finite = true;
     for (const R2& p : pts) {
@@ -31,19 +37,20 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
     }
   }
-  PolygonField(std::vector<Seg> n, std::vector<Seg> c, int r, int l, R s)
+  PolygonField(Segs n, Segs c, int r, int l, R s)
       : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
 
   R eval(R2 p) const override {
-    R d = near[0].dist2(p);
-    for (std::size_t i = 1; i < near.size(); ++i) d = plainMin(d, near[i].dist2(p));
+    const std::vector<Seg>& ns = *near;
+    R d = ns[0].dist2(p);
+    for (std::size_t i = 1; i < ns.size(); ++i) d = plainMin(d, ns[i].dist2(p));
     d = std::sqrt(d);
     return inside(p) ? -d : d;
   }
 
   bool inside(R2 p) const {
     int right = right0, left = left0;
-    for (const Seg& e : cross) {
+    for (const Seg& e : *cross) {
       R a = e.b.y - p.y;
       R b = e.a.y - p.y;
       if ((a > 0) == (b > 0)) continue;
@@ -57,15 +64,16 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   }
 
   void evalChunk(const R2* ps, R* out, std::size_t m) const {
-    for (std::size_t i = 0; i < m; ++i) out[i] = near[0].dist2(ps[i]);
-    for (std::size_t k = 1; k < near.size(); ++k) {
-      const Seg& e = near[k];
+    const std::vector<Seg>& ns = *near;
+    for (std::size_t i = 0; i < m; ++i) out[i] = ns[0].dist2(ps[i]);
+    for (std::size_t k = 1; k < ns.size(); ++k) {
+      const Seg& e = ns[k];
       for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
     }
     for (std::size_t i = 0; i < m; ++i) out[i] = std::sqrt(out[i]);
     int right[kChunk], left[kChunk];
     for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
-    for (const Seg& e : cross) {
+    for (const Seg& e : *cross) {
       for (std::size_t i = 0; i < m; ++i) {
         R a = e.b.y - ps[i].y;
         R b = e.a.y - ps[i].y;
@@ -82,7 +90,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     }
   }
 
-  bool prunable() const override { return near.size() > 1 || !cross.empty(); }
+  bool prunable() const override { return near->size() > 1 || !cross->empty(); }
 
   Pruned<R2> prune(const Box2& b) const override {
     if (!finite || !known(b)) return {Iv::unknown(), {}};
@@ -99,10 +107,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     // The distance is convex, so its largest value over the box is at a corner; it moves by at
     // most the distance moved, and is at least that between the box and the edge's box.
-    std::vector<R> lows(near.size());
+    const std::vector<Seg>& ns = *near;
+    std::vector<R> lows(ns.size());
     R nearestHigh = INFINITY, nearestLow = INFINITY;
-    for (std::size_t k = 0; k < near.size(); ++k) {
-      const Seg& s = near[k];
+    for (std::size_t k = 0; k < ns.size(); ++k) {
+      const Seg& s = ns[k];
       R hi = 0;
       for (const R2& c : corners) hi = std::max(hi, s.dist(c));
       hi += e;
@@ -113,16 +122,23 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       nearestHigh = std::min(nearestHigh, hi);
       nearestLow = std::min(nearestLow, lo);
     }
-    std::vector<Seg> keptNear;
-    for (std::size_t k = 0; k < near.size(); ++k) {
-      if (lows[k] <= nearestHigh) keptNear.push_back(near[k]);
+    std::size_t nearKept = 0;
+    for (std::size_t k = 0; k < ns.size(); ++k) nearKept += lows[k] <= nearestHigh;
+    Segs keptNear = near;
+    if (nearKept < ns.size()) {
+      std::vector<Seg> kept;
+      kept.reserve(nearKept);
+      for (std::size_t k = 0; k < ns.size(); ++k) {
+        if (lows[k] <= nearestHigh) kept.push_back(ns[k]);
+      }
+      keptNear = std::make_shared<const std::vector<Seg>>(std::move(kept));
     }
     // An edge's crossing counts for every point of the box, or for none, when neither of its
     // ends lies within the box's heights; its side is fixed when its columns lie clear of the
     // box's.
     std::vector<Seg> keptCross;
     int right = right0, left = left0;
-    for (const Seg& s : cross) {
+    for (const Seg& s : *cross) {
       int aboveB = s.b.y > y1 ? 1 : (s.b.y <= y0 ? 0 : -1);
       int aboveA = s.a.y > y1 ? 1 : (s.a.y <= y0 ? 0 : -1);
       if (aboveA >= 0 && aboveB >= 0) {
@@ -145,13 +161,15 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     } else {
       v = Iv::of(-nearestHigh, nearestHigh);
     }
-    if (keptNear.size() == near.size() && keptCross.size() == cross.size()) return {v, {}};
-    return {v, std::make_shared<const PolygonField>(std::move(keptNear), std::move(keptCross),
-                                                    right, left, size)};
+    const bool crossWhole = keptCross.size() == cross->size();
+    if (keptNear == near && crossWhole) return {v, {}};
+    Segs c = crossWhole ? cross : std::make_shared<const std::vector<Seg>>(std::move(keptCross));
+    return {v, std::make_shared<const PolygonField>(std::move(keptNear), std::move(c), right, left,
+                                                    size)};
   }
 
-  std::vector<Seg> near;   // the edges that can be nearest
-  std::vector<Seg> cross;  // the edges whose crossing is tested
+  Segs near;   // the edges that can be nearest
+  Segs cross;  // the edges whose crossing is tested
   int right0 = 0, left0 = 0;
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline

@@ -359,13 +359,15 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       for (std::size_t k = 0; k < D; ++k) c1[k] = c[k] + 1;
       std::size_t idx = 0;
       for (std::size_t k = D; k-- > 0;) idx = idx * g->cellsPer[k] + c[k];
+      // The samplers never evaluate a cell of proven sign, so it keeps the box's tree (the
+      // same values) rather than a pruned copy of its own.
       if (blockFill != 0) {
-        g->cells[idx] = inBlock;
+        g->cells[idx] = root;
         g->fill[idx] = blockFill;
       } else {
         Pruned<P> pc = pruneField<P>(inBlock, cellBox<P>(*g, c, c1, reach));
         g->fill[idx] = signFill(pc.v, reach);
-        g->cells[idx] = prunedOr(std::move(pc), inBlock);
+        g->cells[idx] = g->fill[idx] != 0 ? root : prunedOr(std::move(pc), inBlock);
       }
       std::size_t k = 0;
       for (; k < D; ++k) {
