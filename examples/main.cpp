@@ -91,7 +91,7 @@ void suggestFiner(R res, const std::vector<R>& sides, R step, const NonEmptyAt& 
   const R largest = *std::max_element(sides.begin(), sides.end());
   const std::optional<R> finer = finerResolution(smallest);
   if (!finer || !(*finer < res)) {
-    std::cerr << "; it has no extent to show, it may be empty\n";
+    std::cerr << "; its box suggests no finer one, it may be empty\n";
     return;
   }
   const bool small = largest / *finer <= 200;
