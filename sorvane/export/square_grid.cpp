@@ -16,7 +16,7 @@ std::int64_t squareCount(R extent, R cell, const char* who) {
   R c = std::ceil(extent / cell);
   if (!(c >= 1)) return 0;
   if (!(c <= static_cast<R>(kMaxGridCount))) {
-    throw Error(std::string(who) + ": the grid is too large to build");
+    refuseGrid(who, gridCountText(c) + " cells along one side", kMaxGridCount, "");
   }
   return static_cast<std::int64_t>(c);
 }
@@ -48,7 +48,7 @@ SquareGrid squareGrid(R2 p1, R2 p2, R2 cell, const char* who) {
   if (g.empty()) return g;
   // Both counts are below 2^31, so the product cannot overflow.
   if ((g.nx + 1) * (g.ny + 1) > kMaxGridPlanePoints) {
-    throw Error(std::string(who) + ": the grid is too large to build");
+    refuseGrid(who, gridPointsText({g.nx, g.ny}), kMaxGridPlanePoints, " points");
   }
   g.xs = edges(p1.x, w, g.nx);
   g.ys = edges(p1.y, h, g.ny);

@@ -215,7 +215,7 @@ std::string readAll(int fd) {
 
 TEST(Corpus, OpenScadScriptsRunWithoutCrashOrHang) {
   const std::vector<fs::path> files = corpus();
-  if (files.empty()) GTEST_SKIP() << "no corpus installed (scripts/setup installs it)";
+  if (files.empty()) GTEST_SKIP() << "no corpus installed (scripts/setup --test installs it)";
   const std::size_t parallel = std::max(2u, std::thread::hardware_concurrency() / 2);
   Tally tally;
   std::vector<Child> running;

@@ -52,7 +52,7 @@ long admeshCount(const std::string& report, const std::string& name) {
 
 std::string readWithNode(const std::string& kind, const std::string& path) {
   EXPECT_TRUE(std::filesystem::exists(kClients + "/node_modules/three/package.json"))
-      << "three.js is missing: run scripts/setup";
+      << "three.js is missing: run scripts/setup --test";
   int status = 0;
   std::string out =
       run("node " + kClients + "/read_mesh.js " + kind + " " + path + " 2>&1", &status);

@@ -2,6 +2,7 @@
 #include "sorvane/export/render/grid.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace sorvane {
@@ -21,6 +22,28 @@ namespace {
 }
 
 }  // namespace
+
+std::string gridCountText(R count) {
+  if (!std::isfinite(count)) return "over 1.8e+308";
+  if (count <= 1e15) return std::to_string(static_cast<std::int64_t>(count));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", count);
+  return text;
+}
+
+void refuseGrid(const char* who, const std::string& needed, std::int64_t limit, const char* unit) {
+  throw Error(std::string(who) + ": the grid is too large to build: it would need " + needed +
+              ", and the limit is " + std::to_string(limit) + unit);
+}
+
+std::string gridPointsText(std::initializer_list<std::int64_t> cells) {
+  std::string text;
+  for (std::int64_t n : cells) {
+    if (!text.empty()) text += " x ";
+    text += std::to_string(n + 1);
+  }
+  return text + " points";
+}
 
 void checkGridResolution(R res, const char* who) {
   if (!std::isfinite(res) || res == 0) refuseResolution(who);
@@ -43,7 +66,7 @@ GridAxis gridAxis(R lo, R hi, R res, const char* who) {
     // Nothing of this axis is ever sampled; keep the count's sign without converting a huge value.
     a.n = c > -static_cast<R>(kMaxGridCount) ? static_cast<std::int64_t>(c) : -kMaxGridCount;
   } else if (!(c <= static_cast<R>(kMaxGridCount))) {
-    throw Error(std::string(who) + ": the grid is too large to build");
+    refuseGrid(who, gridCountText(c) + " cells along one side", kMaxGridCount, "");
   } else {
     a.n = static_cast<std::int64_t>(c);
   }
@@ -57,8 +80,12 @@ Grid3 grid3(R3 p1, R3 p2, R res, const char* who) {
           gridAxis(p1.z, p2.z, res, who)};
   if (g.empty()) return g;
   std::int64_t plane = (g.x.n + 1) * (g.y.n + 1);  // both below 2^31: no overflow
-  if (plane > kMaxGridPlanePoints || plane > kMaxGridPoints / (g.z.n + 1)) {
-    throw Error(std::string(who) + ": the grid is too large to build");
+  if (plane > kMaxGridPlanePoints) {
+    refuseGrid(who, gridPointsText({g.x.n, g.y.n, g.z.n}), kMaxGridPlanePoints,
+               " points in each z plane");
+  }
+  if (plane > kMaxGridPoints / (g.z.n + 1)) {
+    refuseGrid(who, gridPointsText({g.x.n, g.y.n, g.z.n}), kMaxGridPoints, " points");
   }
   return g;
 }
@@ -68,7 +95,7 @@ Grid2 grid2(R2 p1, R2 p2, R res, const char* who) {
   Grid2 g{gridAxis(p1.x, p2.x, res, who), gridAxis(p1.y, p2.y, res, who)};
   if (g.empty()) return g;
   if ((g.x.n + 1) * (g.y.n + 1) > kMaxGridPlanePoints) {
-    throw Error(std::string(who) + ": the grid is too large to build");
+    refuseGrid(who, gridPointsText({g.x.n, g.y.n}), kMaxGridPlanePoints, " points");
   }
   return g;
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "sorvane/definitions.hpp"
@@ -24,6 +26,15 @@ struct GridAxis {
 inline constexpr std::int64_t kMaxGridCount = (std::int64_t{1} << 31) - 2;
 inline constexpr std::int64_t kMaxGridPlanePoints = std::int64_t{1} << 27;
 inline constexpr std::int64_t kMaxGridPoints = std::int64_t{1} << 43;
+
+// The refusal of a grid beyond the limits: "<who>: the grid is too large to build: it would need
+// <needed>, and the limit is <limit><unit>", so that the caller can see how much coarser to go.
+[[noreturn]] void refuseGrid(const char* who, const std::string& needed, std::int64_t limit,
+                             const char* unit);
+// A cell count as the refusal shows it: the whole number, or three digits for a huge one.
+std::string gridCountText(R count);
+// "A x B x C points" for the cell counts A - 1, B - 1, C - 1.
+std::string gridPointsText(std::initializer_list<std::int64_t> cells);
 
 // Throws sorvane::Error, naming `who`, unless res is finite and not zero. A negative resolution
 // is accepted: it gives non-positive counts and so an empty grid.

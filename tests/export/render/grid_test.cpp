@@ -67,9 +67,26 @@ TEST(Grid, RefusesUnbuildableGrids) {
       {{0, 0, 0}, {1, 1, 1}, inf, "getMesh: the resolution must be a finite number other than 0"},
       {{-inf, 0, 0}, {inf, 1, 1}, 0.1, "getMesh: the box has a side that is not finite"},
       {{0, 0, 0}, {1, nan, 1}, 0.1, "getMesh: the box has a side that is not finite"},
-      {{0, 0, 0}, {1, 1, 1}, 1e-300, "getMesh: the grid is too large to build"},
-      {{-1e308, 0, 0}, {1e308, 1, 1}, 1, "getMesh: the grid is too large to build"},
-      {{0, 0, 0}, {1, 1, 1}, 1e-5, "getMesh: the grid is too large to build"},
+      {{0, 0, 0},
+       {1, 1, 1},
+       1e-300,
+       "getMesh: the grid is too large to build: it would need 1e+300 cells along one side, and "
+       "the limit is 2147483646"},
+      {{-1e308, 0, 0},
+       {1e308, 1, 1},
+       1,
+       "getMesh: the grid is too large to build: it would need over 1.8e+308 cells along one "
+       "side, and the limit is 2147483646"},
+      {{0, 0, 0},
+       {1, 1, 1},
+       1e-5,
+       "getMesh: the grid is too large to build: it would need 100001 x 100001 x 100001 points, "
+       "and the limit is 134217728 points in each z plane"},
+      {{0, 0, 0},
+       {100, 100, 1e9},
+       1,
+       "getMesh: the grid is too large to build: it would need 101 x 101 x 1000000001 points, "
+       "and the limit is 8796093022208 points"},
   };
   for (const auto& c : cases) {
     try {
@@ -88,6 +105,43 @@ TEST(Grid, RefusesUnbuildableGrids) {
   EXPECT_THROW(grid2({0, 0}, {1, 1}, 1e-5, "t"), Error);
   EXPECT_TRUE(grid2({0, 0}, {1, -1}, 0.1, "t").empty());
   EXPECT_EQ(grid2({-1.2, -1.2}, {1.2, 1.2}, 0.5, "t").x.n, 5);
+}
+
+// The refusal names the size asked for and the limit, so that a caller sees how much coarser to
+// go; each grid refuses with its own front end's name.
+TEST(Grid, TheFrontEndsNameTheGridTheyWouldNeedAndTheLimit) {
+  const SymbolicObj2 tri = polygonR(0, {R2{0, 0}, R2{1, 0}, R2{0, 1}});
+  const Field2 f = getSorvane2(tri);
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[] { symbolicGetMesh(1e-4, sphere(1)); },
+       "getMesh: the grid is too large to build: it would need 24001 x 24001 x 24001 points, and "
+       "the limit is 134217728 points in each z plane"},
+      {[&] { symbolicGetContour(1e-5, tri); },
+       "getContour: the grid is too large to build: it would need 120002 x 120002 points, and the "
+       "limit is 134217728 points"},
+      {[&] {
+         MarchingSquares::getContour({0, 0}, {1, 1}, {1e-5, 1e-5}, f);
+       },
+       "MarchingSquares.getContour: the grid is too large to build: it would need 100001 x "
+       "100001 points, and the limit is 134217728 points"},
+      {[&] {
+         getContourMesh({0, 0}, {1, 1}, {1e-300, 1}, f);
+       },
+       "getContourMesh: the grid is too large to build: it would need 1e+300 cells along one "
+       "side, and the limit is 2147483646"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 TEST(Grid, EveryFrontEndRefusesANonFiniteResolution) {
