@@ -25,10 +25,10 @@ namespace sorvane {
 /// @return the triangles, each counter-clockwise seen from outside.
 /// @throws Error "getMesh: the resolution must be a finite number other than 0" for a
 /// resolution of 0, NaN or infinite, before anything else; "getMesh: the grid is too large to
-/// build" for a resolution so small that the grid would exceed 2^27 points in a plane, 2^43
-/// in all, or 2^31 - 2 steps on an axis; "getMesh: the box has a side that is not finite";
-/// the errors of the object's box (getBox3) and field, and of the mesher ("unclosed loop in
-/// paths given"); "out of memory while meshing".
+/// build: ..." (naming the grid it would need and the limit) for a resolution so small that the
+/// grid would exceed 2^27 points in a plane, 2^43 in all, or 2^31 - 2 steps on an axis; "getMesh:
+/// the box has a side that is not finite"; the errors of the object's box (getBox3) and field, and
+/// of the mesher ("unclosed loop in paths given"); "out of memory while meshing".
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj);
 
 /// The field of obj, the same values bit for bit near the mesh that symbolicGetMesh(res, obj)

@@ -27,8 +27,8 @@ namespace sorvane {
 /// at 0 or a tiny resolution); "getContour: the resolution is not a finite number other than 0
 /// inside a scaling by (x,y)" where a sampled object lies inside a scaling whose factors (a 0,
 /// NaN or an infinite one) leave no finite step for it; "getContour: the grid is too large to
-/// build" (more than 2^27 grid points); the errors of the object's box and field; "out of memory
-/// while outlining".
+/// build: ..." (more than 2^27 grid points; the message names the grid and the limit); the errors
+/// of the object's box and field; "out of memory while outlining".
 std::vector<Polyline> symbolicGetContour(R res, const SymbolicObj2& obj);
 
 /// The outlines of symbolicGetContour, each turned so that the inside is on its left (the field

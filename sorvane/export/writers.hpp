@@ -5,7 +5,7 @@
 ///
 /// The file is created or truncated before meshing starts. The resolution is that of
 /// symbolicGetMesh, with its errors: 0, NaN or an infinity throws, a negative one writes a file
-/// without triangles, a tiny one throws "getMesh: the grid is too large to build". Meshing and
+/// without triangles, a tiny one throws "getMesh: the grid is too large to build: ...". Meshing and
 /// formatting run on every thread of the current TBB arena (see symbolicGetMesh to limit them);
 /// the bytes are the same on any number of threads. Failures throw sorvane::Error (see
 /// Export::writeTextFile for what a failed write leaves behind), running out of memory

@@ -22,7 +22,8 @@ namespace sorvane {
 /// @param f the field; called from many threads at once.
 /// @throws Error "getContour: the resolution must be a finite number other than 0",
 /// "getContour: the box has a side that is not finite", "getContour: the grid is too large to
-/// build" (more than 2^27 grid points), and "out of memory while outlining".
+/// build: ..." (more than 2^27 grid points; it names the grid and the limit), and "out of memory
+/// while outlining".
 std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f);
 
 }  // namespace sorvane

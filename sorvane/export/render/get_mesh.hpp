@@ -21,7 +21,7 @@ namespace sorvane {
 /// in the direction of res (p2 below p1, or a negative res) gives the empty mesh.
 /// @param f the field; called from many threads at once.
 /// @throws Error "getMesh: the resolution must be a finite number other than 0", "getMesh: the
-/// box has a side that is not finite", "getMesh: the grid is too large to build" (all before
+/// box has a side that is not finite", "getMesh: the grid is too large to build: ..." (all before
 /// any sampling), "unclosed loop in paths given", "out of memory while meshing", and whatever f
 /// throws.
 TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f);
