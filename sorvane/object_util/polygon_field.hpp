@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -9,27 +10,50 @@
 
 namespace sorvane::detail {
 
+// Some edges of an outline, by their indices in it, in the outline's order. Pruned polygons
+// refer to the edges of the one they were built from rather than copying them, so that a region
+// costs four bytes per edge it keeps, and a list kept whole costs nothing.
+struct EdgeList {
+  std::shared_ptr<const std::vector<Seg>> all;
+  std::shared_ptr<const std::vector<std::uint32_t>> picked;  // empty: every edge of all
+
+  std::size_t size() const { return picked ? picked->size() : all->size(); }
+  bool empty() const { return size() == 0; }
+  std::uint32_t index(std::size_t k) const {
+    return picked ? (*picked)[k] : static_cast<std::uint32_t>(k);
+  }
+  const Seg& operator[](std::size_t k) const { return (*all)[index(k)]; }
+  // The edges whose keep(k) is true, of the k-th in this list; the list itself when all are.
+  template <class Keep>
+  EdgeList subset(std::size_t count, Keep keep) const {
+    if (count == size()) return *this;
+    auto out = std::make_shared<std::vector<std::uint32_t>>();
+    out->reserve(count);
+    for (std::size_t k = 0; k < size(); ++k) {
+      if (keep(k)) out->push_back(index(k));
+    }
+    return {all, std::move(out)};
+  }
+};
+
 // Distance to the outline, negated inside. Inside is decided by the half-open crossing rule:
 // an edge counts when exactly one of its ends lies strictly above the point's height, so an
 // outline that touches that height at a vertex without crossing it counts twice or not at all.
 //
 // Over a region the distance needs only the edges that can be nearest there, and the crossing
 // test only the edges whose count varies in it; the crossings every point of the region has
-// are counted once, in the base counts. A pruned polygon shares a list it keeps whole with the
-// polygon it was pruned from, so that regions where nothing can be dropped cost no memory.
+// are counted once, in the base counts.
 struct PolygonField final : BatchNode<R2, PolygonField> {
-  using Segs = std::shared_ptr<const std::vector<Seg>>;
-
   // The largest coordinate of outline or region that is pruned.
   static constexpr R kLargestPruned = 1e150;
   static constexpr R kSubnormalRoot = 1e-150;
 
   explicit PolygonField(const std::vector<R2>& pts) {
     const std::size_t n = pts.size();
-    std::vector<Seg> edges;
-    edges.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
-    near = std::make_shared<const std::vector<Seg>>(std::move(edges));
+    auto edges = std::make_shared<std::vector<Seg>>();
+    edges->reserve(n);
+    for (std::size_t i = 0; i < n; ++i) edges->push_back(Seg::make(pts[i], pts[(i + 1) % n]));
+    near = EdgeList{std::move(edges), {}};
     cross = near;
     finite = true;
     for (const R2& p : pts) {
@@ -37,20 +61,20 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
     }
   }
-  PolygonField(Segs n, Segs c, int r, int l, R s)
+  PolygonField(EdgeList n, EdgeList c, int r, int l, R s)
       : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
 
   R eval(R2 p) const override {
-    const std::vector<Seg>& ns = *near;
-    R d = ns[0].dist2(p);
-    for (std::size_t i = 1; i < ns.size(); ++i) d = plainMin(d, ns[i].dist2(p));
+    R d = near[0].dist2(p);
+    for (std::size_t i = 1; i < near.size(); ++i) d = plainMin(d, near[i].dist2(p));
     d = std::sqrt(d);
     return inside(p) ? -d : d;
   }
 
   bool inside(R2 p) const {
     int right = right0, left = left0;
-    for (const Seg& e : *cross) {
+    for (std::size_t k = 0; k < cross.size(); ++k) {
+      const Seg& e = cross[k];
       R a = e.b.y - p.y;
       R b = e.a.y - p.y;
       if ((a > 0) == (b > 0)) continue;
@@ -64,16 +88,16 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   }
 
   void evalChunk(const R2* ps, R* out, std::size_t m) const {
-    const std::vector<Seg>& ns = *near;
-    for (std::size_t i = 0; i < m; ++i) out[i] = ns[0].dist2(ps[i]);
-    for (std::size_t k = 1; k < ns.size(); ++k) {
-      const Seg& e = ns[k];
+    for (std::size_t i = 0; i < m; ++i) out[i] = near[0].dist2(ps[i]);
+    for (std::size_t k = 1; k < near.size(); ++k) {
+      const Seg& e = near[k];
       for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
     }
     for (std::size_t i = 0; i < m; ++i) out[i] = std::sqrt(out[i]);
     int right[kChunk], left[kChunk];
     for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
-    for (const Seg& e : *cross) {
+    for (std::size_t k = 0; k < cross.size(); ++k) {
+      const Seg& e = cross[k];
       for (std::size_t i = 0; i < m; ++i) {
         R a = e.b.y - ps[i].y;
         R b = e.a.y - ps[i].y;
@@ -90,10 +114,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     }
   }
 
-  bool prunable() const override { return near->size() > 1 || !cross->empty(); }
+  bool prunable() const override { return near.size() > 1 || !cross.empty(); }
 
   Pruned<R2> prune(const Box2& b) const override {
-    if (!finite || !known(b)) return {Iv::unknown(), {}};
+    // Edges are picked by 32-bit index.
+    if (!finite || !known(b) || near.all->size() > 0xffffffffu) return {Iv::unknown(), {}};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
     const R big = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     // Beyond this the crossing test's products and the squared distances overflow, and their
@@ -107,11 +132,10 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     // The distance is convex, so its largest value over the box is at a corner; it moves by at
     // most the distance moved, and is at least that between the box and the edge's box.
-    const std::vector<Seg>& ns = *near;
-    std::vector<R> lows(ns.size());
+    std::vector<R> lows(near.size());
     R nearestHigh = INFINITY, nearestLow = INFINITY;
-    for (std::size_t k = 0; k < ns.size(); ++k) {
-      const Seg& s = ns[k];
+    for (std::size_t k = 0; k < near.size(); ++k) {
+      const Seg& s = near[k];
       R hi = 0;
       for (const R2& c : corners) hi = std::max(hi, s.dist(c));
       hi += e;
@@ -123,22 +147,15 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       nearestLow = std::min(nearestLow, lo);
     }
     std::size_t nearKept = 0;
-    for (std::size_t k = 0; k < ns.size(); ++k) nearKept += lows[k] <= nearestHigh;
-    Segs keptNear = near;
-    if (nearKept < ns.size()) {
-      std::vector<Seg> kept;
-      kept.reserve(nearKept);
-      for (std::size_t k = 0; k < ns.size(); ++k) {
-        if (lows[k] <= nearestHigh) kept.push_back(ns[k]);
-      }
-      keptNear = std::make_shared<const std::vector<Seg>>(std::move(kept));
-    }
+    for (std::size_t k = 0; k < near.size(); ++k) nearKept += lows[k] <= nearestHigh;
     // An edge's crossing counts for every point of the box, or for none, when neither of its
     // ends lies within the box's heights; its side is fixed when its columns lie clear of the
     // box's.
-    std::vector<Seg> keptCross;
+    std::vector<char> crossKeep(cross.size(), 0);
+    std::size_t crossKept = 0;
     int right = right0, left = left0;
-    for (const Seg& s : *cross) {
+    for (std::size_t k = 0; k < cross.size(); ++k) {
+      const Seg& s = cross[k];
       int aboveB = s.b.y > y1 ? 1 : (s.b.y <= y0 ? 0 : -1);
       int aboveA = s.a.y > y1 ? 1 : (s.a.y <= y0 ? 0 : -1);
       if (aboveA >= 0 && aboveB >= 0) {
@@ -152,7 +169,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
           continue;
         }
       }
-      keptCross.push_back(s);
+      crossKeep[k] = 1;
+      ++crossKept;
     }
     Iv v;
     if (nearestLow > 0) {
@@ -161,15 +179,15 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     } else {
       v = Iv::of(-nearestHigh, nearestHigh);
     }
-    const bool crossWhole = keptCross.size() == cross->size();
-    if (keptNear == near && crossWhole) return {v, {}};
-    Segs c = crossWhole ? cross : std::make_shared<const std::vector<Seg>>(std::move(keptCross));
-    return {v, std::make_shared<const PolygonField>(std::move(keptNear), std::move(c), right, left,
-                                                    size)};
+    if (nearKept == near.size() && crossKept == cross.size()) return {v, {}};
+    return {v, std::make_shared<const PolygonField>(
+                   near.subset(nearKept, [&](std::size_t k) { return lows[k] <= nearestHigh; }),
+                   cross.subset(crossKept, [&](std::size_t k) { return crossKeep[k] != 0; }), right,
+                   left, size)};
   }
 
-  Segs near;   // the edges that can be nearest
-  Segs cross;  // the edges whose crossing is tested
+  EdgeList near;   // the edges that can be nearest
+  EdgeList cross;  // the edges whose crossing is tested
   int right0 = 0, left0 = 0;
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline
