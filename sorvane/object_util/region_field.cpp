@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -284,10 +285,13 @@ R signFill(const Iv& v, R reach) {
   return 0;
 }
 
+std::atomic<int> unprunedDepth{0};
+
 template <class P, class Bounds>
 FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R reach) {
   constexpr std::size_t D = kDim<P>;
   if (!f || !(cell > 0) || !std::isfinite(cell)) return f;
+  if (unprunedDepth.load(std::memory_order_relaxed) > 0) return f;
   if (!(reach > 0) || !std::isfinite(reach)) reach = 0;
   // Without a list or a polygon nothing is pruned, but cells of proven sign still save their
   // samples and the work on them.
@@ -387,6 +391,9 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
 
 }  // namespace
 }  // namespace detail
+
+UnprunedScope::UnprunedScope() { detail::unprunedDepth.fetch_add(1); }
+UnprunedScope::~UnprunedScope() { detail::unprunedDepth.fetch_sub(1); }
 
 Field2 regionField2(const Field2& f, const Bounds2& box, R cell, R reach) {
   return detail::regionField<R2>(f, box, cell, reach);

@@ -8,6 +8,17 @@
 
 namespace sorvane {
 
+// While some UnprunedScope is alive, process-wide, regionField2 and regionField3 return the
+// field unchanged: the front ends then evaluate the full field everywhere, with the same
+// results. Meant for benchmarks that weigh what pruning costs against what it saves.
+class UnprunedScope {
+ public:
+  UnprunedScope();
+  ~UnprunedScope();
+  UnprunedScope(const UnprunedScope&) = delete;
+  UnprunedScope& operator=(const UnprunedScope&) = delete;
+};
+
 // A field that gives f's value at every point, bit for bit, and inside the box evaluates in
 // each cell (of side about `cell`) only the members and edges that can decide the value there.
 // With a reach above 0 it also finds the cells whose points, and all points within the reach of
