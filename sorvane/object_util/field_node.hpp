@@ -128,6 +128,10 @@ struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
     if (!known(cb)) return {Iv::unknown(), {}};
     Pruned<CP> c = pruneField<CP>(child.own, cb);
     Iv v = op.valueBound(c.v, b);
+    // An op may know a simpler node with the same values over b, given the child's bound there.
+    if constexpr (requires(const Op& o) { o.simplified(c.v, b, child.own); }) {
+      if (ImplPtr<P> s = op.simplified(c.v, b, prunedOr(c, child.own))) return {v, std::move(s)};
+    }
     if (!c.f) return {v, {}};
     return {v, std::make_shared<const Unary>(op, std::move(c.f))};
   }

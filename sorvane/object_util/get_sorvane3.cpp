@@ -120,6 +120,21 @@ struct Rotate3VOp {
   Iv valueBound(Iv f, const Box3&) const { return f; }
 };
 
+// The slab |z - hh| - hh of an extrusion alone.
+struct CapOp {
+  R hh;
+  R operator()(R3 p) const { return std::fabs(p.z - hh) - hh; }
+  Iv bound(const Box3& b) const { return fabs(b.z - hh) - hh; }
+};
+
+// The profile's value at (x, y) alone.
+struct ProfileOp {
+  R2 point(R3 p) const { return {p.x, p.y}; }
+  Box2 pointBox(const Box3& b) const { return {b.x, b.y}; }
+  R value(R f, R3) const { return f; }
+  Iv valueBound(Iv f, const Box3&) const { return f; }
+};
+
 template <bool kRounded>
 struct ExtrudeOp {
   R r, hh;
@@ -134,6 +149,19 @@ struct ExtrudeOp {
     Iv cap = fabs(b.z - hh) - hh;
     if constexpr (kRounded) return rmaxBound(r, f, cap);
     return ivMax(f, cap);
+  }
+  // Where one term is the maximum at every point of b, unblended, that term alone: the slab,
+  // so that the caps of a many-sided prism do not evaluate its outline, or the profile, so that
+  // its sides do not evaluate the slab. Null where both can decide.
+  ImplPtr<R3> simplified(Iv f, const Box3& b, const ImplPtr<R2>& profile) const {
+    const Iv cap = fabs(b.z - hh) - hh;
+    if (!f.known || !cap.known) return {};
+    if (kRounded && !noBlend(r, f - cap)) return {};
+    // plainMax(f, cap) is cap where f <= cap, and f where f > cap.
+    if (f.hi <= cap.lo) return std::make_shared<const Leaf<R3, CapOp>>(CapOp{hh});
+    if (cap.hi < f.lo)
+      return std::make_shared<const Unary<R3, R2, ProfileOp>>(ProfileOp{}, profile);
+    return {};
   }
 };
 
