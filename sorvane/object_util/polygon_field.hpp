@@ -10,29 +10,60 @@
 
 namespace sorvane::detail {
 
-// Some edges of an outline, by their indices in it, in the outline's order. Pruned polygons
-// refer to the edges of the one they were built from rather than copying them, so that a region
-// costs four bytes per edge it keeps, and a list kept whole costs nothing.
+// Some edges of an outline, in the outline's order, as runs of consecutive edges of it. Pruned
+// polygons refer to the edges of the one they were built from rather than copying them: what a
+// region keeps of a dense outline is a few arcs, so it costs a few runs, and a list kept whole
+// costs nothing.
 struct EdgeList {
+  struct Run {
+    std::uint32_t begin, end;
+  };
   std::shared_ptr<const std::vector<Seg>> all;
-  std::shared_ptr<const std::vector<std::uint32_t>> picked;  // empty: every edge of all
+  std::shared_ptr<const std::vector<Run>> runs;  // empty: every edge of all
+  std::size_t count = 0;
 
-  std::size_t size() const { return picked ? picked->size() : all->size(); }
-  bool empty() const { return size() == 0; }
-  std::uint32_t index(std::size_t k) const {
-    return picked ? (*picked)[k] : static_cast<std::uint32_t>(k);
+  static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges) {
+    const std::size_t n = edges->size();
+    return {std::move(edges), {}, n};
   }
-  const Seg& operator[](std::size_t k) const { return (*all)[index(k)]; }
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  // fn(edges, n) for each run of n consecutive edges, in order.
+  template <class Fn>
+  void eachRun(Fn fn) const {
+    if (!runs) {
+      fn(all->data(), all->size());
+      return;
+    }
+    for (const Run& r : *runs) fn(all->data() + r.begin, std::size_t{r.end - r.begin});
+  }
+  // fn(k, edge) for the k-th edge of the list, in order.
+  template <class Fn>
+  void each(Fn fn) const {
+    std::size_t k = 0;
+    eachRun([&](const Seg* e, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) fn(k++, e[i]);
+    });
+  }
   // The edges whose keep(k) is true, of the k-th in this list; the list itself when all are.
   template <class Keep>
-  EdgeList subset(std::size_t count, Keep keep) const {
-    if (count == size()) return *this;
-    auto out = std::make_shared<std::vector<std::uint32_t>>();
-    out->reserve(count);
-    for (std::size_t k = 0; k < size(); ++k) {
-      if (keep(k)) out->push_back(index(k));
-    }
-    return {all, std::move(out)};
+  EdgeList subset(std::size_t kept, Keep keep) const {
+    if (kept == count) return *this;
+    auto out = std::make_shared<std::vector<Run>>();
+    std::size_t k = 0;
+    eachRun([&](const Seg* e, std::size_t n) {
+      const auto first = static_cast<std::uint32_t>(e - all->data());
+      for (std::uint32_t i = 0; i < n; ++i, ++k) {
+        if (!keep(k)) continue;
+        if (!out->empty() && out->back().end == first + i) {
+          ++out->back().end;
+        } else {
+          out->push_back({first + i, first + i + 1});
+        }
+      }
+    });
+    out->shrink_to_fit();
+    return {all, std::move(out), kept};
   }
 };
 
@@ -53,7 +84,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     auto edges = std::make_shared<std::vector<Seg>>();
     edges->reserve(n);
     for (std::size_t i = 0; i < n; ++i) edges->push_back(Seg::make(pts[i], pts[(i + 1) % n]));
-    near = EdgeList{std::move(edges), {}};
+    near = EdgeList::whole(std::move(edges));
     cross = near;
     finite = true;
     for (const R2& p : pts) {
@@ -65,39 +96,42 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
 
   R eval(R2 p) const override {
-    R d = near[0].dist2(p);
-    for (std::size_t i = 1; i < near.size(); ++i) d = plainMin(d, near[i].dist2(p));
+    R d = 0;
+    near.each([&](std::size_t k, const Seg& e) {
+      const R v = e.dist2(p);
+      d = k == 0 ? v : plainMin(d, v);
+    });
     d = std::sqrt(d);
     return inside(p) ? -d : d;
   }
 
   bool inside(R2 p) const {
     int right = right0, left = left0;
-    for (std::size_t k = 0; k < cross.size(); ++k) {
-      const Seg& e = cross[k];
+    cross.each([&](std::size_t, const Seg& e) {
       R a = e.b.y - p.y;
       R b = e.a.y - p.y;
-      if ((a > 0) == (b > 0)) continue;
+      if ((a > 0) == (b > 0)) return;
       R u2 = e.b.x - p.x;
       R u1 = e.a.x - p.x;
       R c = u2 - (a * (u2 - u1)) / (a - b);
       right += c > 0;
       left += c < 0;
-    }
+    });
     return right % 2 == 1 && left % 2 == 1;
   }
 
   void evalChunk(const R2* ps, R* out, std::size_t m) const {
-    for (std::size_t i = 0; i < m; ++i) out[i] = near[0].dist2(ps[i]);
-    for (std::size_t k = 1; k < near.size(); ++k) {
-      const Seg& e = near[k];
-      for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
-    }
+    near.each([&](std::size_t k, const Seg& e) {
+      if (k == 0) {
+        for (std::size_t i = 0; i < m; ++i) out[i] = e.dist2(ps[i]);
+      } else {
+        for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
+      }
+    });
     for (std::size_t i = 0; i < m; ++i) out[i] = std::sqrt(out[i]);
     int right[kChunk], left[kChunk];
     for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
-    for (std::size_t k = 0; k < cross.size(); ++k) {
-      const Seg& e = cross[k];
+    cross.each([&](std::size_t, const Seg& e) {
       for (std::size_t i = 0; i < m; ++i) {
         R a = e.b.y - ps[i].y;
         R b = e.a.y - ps[i].y;
@@ -108,7 +142,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         right[i] += c > 0;
         left[i] += c < 0;
       }
-    }
+    });
     for (std::size_t i = 0; i < m; ++i) {
       if (right[i] % 2 == 1 && left[i] % 2 == 1) out[i] = -out[i];
     }
@@ -117,8 +151,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   bool prunable() const override { return near.size() > 1 || !cross.empty(); }
 
   Pruned<R2> prune(const Box2& b) const override {
-    // Edges are picked by 32-bit index.
-    if (!finite || !known(b) || near.all->size() > 0xffffffffu) return {Iv::unknown(), {}};
+    // Runs hold 32-bit indices.
+    if (!finite || !known(b) || near.all->size() >= 0xffffffffu) return {Iv::unknown(), {}};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
     const R big = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     // Beyond this the crossing test's products and the squared distances overflow, and their
@@ -134,8 +168,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     // most the distance moved, and is at least that between the box and the edge's box.
     std::vector<R> lows(near.size());
     R nearestHigh = INFINITY, nearestLow = INFINITY;
-    for (std::size_t k = 0; k < near.size(); ++k) {
-      const Seg& s = near[k];
+    near.each([&](std::size_t k, const Seg& s) {
       R hi = 0;
       for (const R2& c : corners) hi = std::max(hi, s.dist(c));
       hi += e;
@@ -145,7 +178,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       lows[k] = lo;
       nearestHigh = std::min(nearestHigh, hi);
       nearestLow = std::min(nearestLow, lo);
-    }
+    });
     std::size_t nearKept = 0;
     for (std::size_t k = 0; k < near.size(); ++k) nearKept += lows[k] <= nearestHigh;
     // An edge's crossing counts for every point of the box, or for none, when neither of its
@@ -154,24 +187,23 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     std::vector<char> crossKeep(cross.size(), 0);
     std::size_t crossKept = 0;
     int right = right0, left = left0;
-    for (std::size_t k = 0; k < cross.size(); ++k) {
-      const Seg& s = cross[k];
+    cross.each([&](std::size_t k, const Seg& s) {
       int aboveB = s.b.y > y1 ? 1 : (s.b.y <= y0 ? 0 : -1);
       int aboveA = s.a.y > y1 ? 1 : (s.a.y <= y0 ? 0 : -1);
       if (aboveA >= 0 && aboveB >= 0) {
-        if (aboveA == aboveB) continue;
+        if (aboveA == aboveB) return;
         if (std::min(s.a.x, s.b.x) - x1 > e) {
           ++right;
-          continue;
+          return;
         }
         if (x0 - std::max(s.a.x, s.b.x) > e) {
           ++left;
-          continue;
+          return;
         }
       }
       crossKeep[k] = 1;
       ++crossKept;
-    }
+    });
     Iv v;
     if (nearestLow > 0) {
       // Clear of every edge: the whole box lies on the side of its middle.
