@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "sorvane/deravuredur/deep_release.hpp"
+#include "sorvane/tree_handle.hpp"
 
 namespace sorvane {
 
@@ -137,49 +137,14 @@ struct Node2;
 struct Node3;
 
 // A cheap handle to an immutable, shareable 2D tree node.
-class SymbolicObj2 {
+class SymbolicObj2 : public TreeHandle<Node2> {
  public:
-  SymbolicObj2() = default;
-  explicit SymbolicObj2(std::shared_ptr<const Node2> n) : node_(std::move(n)) {}
-  SymbolicObj2(const SymbolicObj2&) = default;
-  SymbolicObj2(SymbolicObj2&&) noexcept = default;
-  // The old node goes with `other`, through the destructor.
-  SymbolicObj2& operator=(SymbolicObj2 other) noexcept {
-    node_.swap(other.node_);
-    return *this;
-  }
-  // The last owner frees the tree from a work list, so any depth is safe.
-  ~SymbolicObj2() {
-    if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
-  }
-  const Node2& node() const { return *node_; }
-  // The tag: the index of the alternative.
-  std::size_t index() const;
-
- private:
-  std::shared_ptr<const Node2> node_;
+  using TreeHandle::TreeHandle;
 };
 
-class SymbolicObj3 {
+class SymbolicObj3 : public TreeHandle<Node3> {
  public:
-  SymbolicObj3() = default;
-  explicit SymbolicObj3(std::shared_ptr<const Node3> n) : node_(std::move(n)) {}
-  SymbolicObj3(const SymbolicObj3&) = default;
-  SymbolicObj3(SymbolicObj3&&) noexcept = default;
-  // The old node goes with `other`, through the destructor.
-  SymbolicObj3& operator=(SymbolicObj3 other) noexcept {
-    node_.swap(other.node_);
-    return *this;
-  }
-  // The last owner frees the tree from a work list, so any depth is safe.
-  ~SymbolicObj3() {
-    if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
-  }
-  const Node3& node() const { return *node_; }
-  std::size_t index() const;
-
- private:
-  std::shared_ptr<const Node3> node_;
+  using TreeHandle::TreeHandle;
 };
 
 // 2D alternatives, fields in their fixed order.
@@ -334,9 +299,6 @@ struct Node3
                    ExtrudeRotateR, ExtrudeRM, RotateExtrude, ExtrudeOnEdgeOf> {
   using variant::variant;
 };
-
-inline std::size_t SymbolicObj2::index() const { return node_->index(); }
-inline std::size_t SymbolicObj3::index() const { return node_->index(); }
 
 // Wraps one alternative in a handle.
 template <class Alt>

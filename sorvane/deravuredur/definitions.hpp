@@ -13,7 +13,6 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/deravuredur/arg_parser.hpp"
-#include "sorvane/deravuredur/deep_release.hpp"
 #include "sorvane/deravuredur/value.hpp"
 
 namespace sorvane {
@@ -24,29 +23,8 @@ struct PatternNode;
 struct ExprNode;
 struct StatementNode;
 
-// A cheap handle to an immutable tree node; deep trees are freed, shown and
-// compared without deep recursion.
-template <class Node>
-class TreeHandle {
- public:
-  TreeHandle() = default;
-  explicit TreeHandle(std::shared_ptr<const Node> n) : node_(std::move(n)) {}
-  TreeHandle(const TreeHandle&) = default;
-  TreeHandle(TreeHandle&&) noexcept = default;
-  TreeHandle& operator=(const TreeHandle&) = default;
-  TreeHandle& operator=(TreeHandle&&) noexcept = default;
-  ~TreeHandle();
-
-  const Node& node() const { return *node_; }
-  std::size_t index() const;
-  template <class Alt>
-  const Alt* as() const;
-  explicit operator bool() const { return node_ != nullptr; }
-
- private:
-  std::shared_ptr<const Node> node_;
-};
-
+// Handles to syntax tree nodes; deep trees are freed, shown and compared without deep
+// recursion.
 class Pattern : public TreeHandle<PatternNode> {
  public:
   using TreeHandle::TreeHandle;
@@ -158,22 +136,6 @@ struct StatementNode
     : std::variant<Include, Assign, Echo, For, If, NewModule, ModuleCall, DoNothing> {
   using variant::variant;
 };
-
-template <class Node>
-std::size_t TreeHandle<Node>::index() const {
-  return node_->index();
-}
-template <class Node>
-template <class Alt>
-const Alt* TreeHandle<Node>::as() const {
-  return std::get_if<Alt>(static_cast<const typename Node::variant*>(node_.get()));
-}
-
-template <class Node>
-TreeHandle<Node>::~TreeHandle() {
-  // Only the last owner can start a deep release.
-  if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
-}
 
 template <class F>
 decltype(auto) visit(F&& f, const Pattern& p) {
