@@ -1,9 +1,8 @@
 // The comparison and logic built-ins: number comparisons, equality, the conditional, the
 // Boolean operators, and `all` for chained comparisons.
-#include <vector>
-
 #include "sorvane/deravuredur/eval/builtin_support.hpp"
 #include "sorvane/deravuredur/eval/builtins.hpp"
+#include "sorvane/deravuredur/util/value_equal.hpp"
 
 namespace sorvane {
 
@@ -40,37 +39,33 @@ std::size_t kindNeeded(const OVal& v) {
 }  // namespace
 
 bool scriptEquals(const OVal& a, const OVal& b) {
-  std::vector<std::pair<const OVal*, const OVal*>> work{{&a, &b}};
-  while (!work.empty()) {
-    const auto [x, y] = work.back();
-    work.pop_back();
-    const std::size_t k = kindNeeded(*x);
-    if (!comparesByValue(k)) return false;
-    if (kindNeeded(*y) != k) return false;
+  return valuesEqual(a, b, [](const OVal& x, const OVal& y) {
+    const std::size_t k = kindNeeded(x);
+    if (!comparesByValue(k)) return PairEquality::Unequal;
+    if (kindNeeded(y) != k) return PairEquality::Unequal;
+    bool same = true;
     if (k == kBoolKind) {
-      if (boolIn(*x) != boolIn(*y)) return false;
+      same = boolIn(x) == boolIn(y);
     } else if (k == kNumberKind) {
-      const R p = numberIn(*x);
-      if (!(p == numberIn(*y))) return false;
+      const R p = numberIn(x);
+      same = p == numberIn(y);
     } else if (k == kStringKind) {
       // A pending string is one character not known yet: it differs from the empty string,
       // and against anything else its character is needed.
-      const bool px = isPendingString(*x);
-      const bool py = isPendingString(*y);
+      const bool px = isPendingString(x);
+      const bool py = isPendingString(y);
       if (px || py) {
-        if ((!px && charsIn(*x).empty()) || (!py && charsIn(*y).empty())) return false;
-        needWhole(px ? *x : *y);
+        if ((!px && charsIn(x).empty()) || (!py && charsIn(y).empty())) {
+          return PairEquality::Unequal;
+        }
+        needWhole(px ? x : y);
       }
-      if (charsIn(*x) != charsIn(*y)) return false;
+      same = charsIn(x) == charsIn(y);
     } else {
-      const auto& xs = x->as<OList>()->items;
-      const auto& ys = y->as<OList>()->items;
-      // Lists of different lengths are unequal.
-      if (xs.size() != ys.size()) return false;
-      for (std::size_t i = xs.size(); i-- > 0;) work.push_back({&xs[i], &ys[i]});
+      return PairEquality::Lists;
     }
-  }
-  return true;
+    return same ? PairEquality::Equal : PairEquality::Unequal;
+  });
 }
 
 LogicBuiltins logicBuiltins() {
