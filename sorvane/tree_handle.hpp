@@ -20,11 +20,10 @@ class TreeHandle {
   explicit TreeHandle(std::shared_ptr<const Node> n) : node_(std::move(n)) {}
   TreeHandle(const TreeHandle&) = default;
   TreeHandle(TreeHandle&&) noexcept = default;
-  // The old node goes with `other`, through the destructor.
-  TreeHandle& operator=(TreeHandle other) noexcept {
-    node_.swap(other.node_);
-    return *this;
-  }
+  // An old node left without owners frees its own children through their handles, so
+  // assignment needs no work list of its own.
+  TreeHandle& operator=(const TreeHandle&) = default;
+  TreeHandle& operator=(TreeHandle&&) noexcept = default;
   ~TreeHandle() {
     // Only the last owner can start a deep release.
     if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
