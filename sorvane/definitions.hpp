@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "sorvane/deravuredur/deep_release.hpp"
+#include "sorvane/tree_handle.hpp"
 
 namespace sorvane {
 
@@ -210,63 +210,17 @@ struct Node3;
 
 /// A 2D object: a cheap handle to an immutable, shareable tree of shapes and operations, built by
 /// the functions of primitives.hpp. Copies share the tree; it may be read from many threads at
-/// once. A default-constructed handle is empty and may only be assigned to or destroyed.
-class SymbolicObj2 {
+/// once. A default-constructed handle is empty and may only be assigned to or destroyed. The last
+/// owner frees the tree without deep recursion, so a tree of any depth is freed safely.
+class SymbolicObj2 : public TreeHandle<Node2> {
  public:
-  /// An empty handle.
-  SymbolicObj2() = default;
-  /// A handle to the node `n`.
-  explicit SymbolicObj2(std::shared_ptr<const Node2> n) : node_(std::move(n)) {}
-  /// Shares the tree.
-  SymbolicObj2(const SymbolicObj2&) = default;
-  /// Takes the tree over; `other` is left empty.
-  SymbolicObj2(SymbolicObj2&&) noexcept = default;
-  /// Shares or takes over the tree of `other`; the old tree is released.
-  SymbolicObj2& operator=(SymbolicObj2 other) noexcept {
-    node_.swap(other.node_);
-    return *this;
-  }
-  /// Releases the tree; the last owner frees it without deep recursion, so a tree of any depth is
-  /// freed safely.
-  ~SymbolicObj2() {
-    if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
-  }
-  /// The root node; the handle must not be empty.
-  const Node2& node() const { return *node_; }
-  /// The kind of the root node: the index of its alternative in Node2.
-  std::size_t index() const;
-
- private:
-  std::shared_ptr<const Node2> node_;
+  using TreeHandle::TreeHandle;
 };
 
 /// A 3D object: a cheap handle to an immutable, shareable tree, as SymbolicObj2.
-class SymbolicObj3 {
+class SymbolicObj3 : public TreeHandle<Node3> {
  public:
-  /// An empty handle.
-  SymbolicObj3() = default;
-  /// A handle to the node `n`.
-  explicit SymbolicObj3(std::shared_ptr<const Node3> n) : node_(std::move(n)) {}
-  /// Shares the tree.
-  SymbolicObj3(const SymbolicObj3&) = default;
-  /// Takes the tree over; `other` is left empty.
-  SymbolicObj3(SymbolicObj3&&) noexcept = default;
-  /// Shares or takes over the tree of `other`; the old tree is released.
-  SymbolicObj3& operator=(SymbolicObj3 other) noexcept {
-    node_.swap(other.node_);
-    return *this;
-  }
-  /// Releases the tree; the last owner frees it without deep recursion.
-  ~SymbolicObj3() {
-    if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
-  }
-  /// The root node; the handle must not be empty.
-  const Node3& node() const { return *node_; }
-  /// The kind of the root node: the index of its alternative in Node3.
-  std::size_t index() const;
-
- private:
-  std::shared_ptr<const Node3> node_;
+  using TreeHandle::TreeHandle;
 };
 
 /// A rectangle from corner lo to corner hi, its corners rounded with radius r (see rectR).
@@ -465,9 +419,6 @@ struct Node3
                    ExtrudeRotateR, ExtrudeRM, RotateExtrude, ExtrudeOnEdgeOf> {
   using variant::variant;
 };
-
-inline std::size_t SymbolicObj2::index() const { return node_->index(); }
-inline std::size_t SymbolicObj3::index() const { return node_->index(); }
 
 /// Wraps one 2D node alternative, such as Circle{1}, in a handle.
 template <class Alt>

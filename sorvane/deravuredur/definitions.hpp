@@ -14,7 +14,6 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/deravuredur/arg_parser.hpp"
-#include "sorvane/deravuredur/deep_release.hpp"
 #include "sorvane/deravuredur/value.hpp"
 
 namespace sorvane {
@@ -25,41 +24,9 @@ struct PatternNode;
 struct ExprNode;
 struct StatementNode;
 
-/// A cheap handle to an immutable syntax tree node; copies share it. Deep trees are freed,
-/// shown and compared without deep recursion.
-template <class Node>
-class TreeHandle {
- public:
-  /// An empty handle.
-  TreeHandle() = default;
-  /// A handle to the node `n`.
-  explicit TreeHandle(std::shared_ptr<const Node> n) : node_(std::move(n)) {}
-  /// Shares the node.
-  TreeHandle(const TreeHandle&) = default;
-  /// Takes the node over, leaving the other handle empty.
-  TreeHandle(TreeHandle&&) noexcept = default;
-  /// Shares the node of the other handle.
-  TreeHandle& operator=(const TreeHandle&) = default;
-  /// Takes the node of the other handle over.
-  TreeHandle& operator=(TreeHandle&&) noexcept = default;
-  /// Releases the node; the last owner frees the tree without deep recursion.
-  ~TreeHandle();
-
-  /// The node; the handle must not be empty.
-  const Node& node() const { return *node_; }
-  /// The kind of the node: the index of its alternative.
-  std::size_t index() const;
-  /// The alternative Alt of the node, or null when the node is of another kind.
-  template <class Alt>
-  const Alt* as() const;
-  /// Whether the handle holds a node.
-  explicit operator bool() const { return node_ != nullptr; }
-
- private:
-  std::shared_ptr<const Node> node_;
-};
-
 /// A pattern of the script: what an assignment, a `for` or a function's parameters bind.
+/// Syntax tree handles share their nodes; deep trees are freed, shown and compared without deep
+/// recursion.
 class Pattern : public TreeHandle<PatternNode> {
  public:
   using TreeHandle::TreeHandle;
@@ -193,22 +160,6 @@ struct StatementNode
     : std::variant<Include, Assign, Echo, For, If, NewModule, ModuleCall, DoNothing> {
   using variant::variant;
 };
-
-template <class Node>
-std::size_t TreeHandle<Node>::index() const {
-  return node_->index();
-}
-template <class Node>
-template <class Alt>
-const Alt* TreeHandle<Node>::as() const {
-  return std::get_if<Alt>(static_cast<const typename Node::variant*>(node_.get()));
-}
-
-template <class Node>
-TreeHandle<Node>::~TreeHandle() {
-  // Only the last owner can start a deep release.
-  if (node_ && node_.use_count() == 1) releaseDeep(std::move(node_));
-}
 
 /// Calls f with the alternative of the pattern, expression or statement, as std::visit does.
 /// @{

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sorvane/deravuredur/utf8.hpp"
+#include "sorvane/deravuredur/util/value_equal.hpp"
 #include "sorvane/number_styles.hpp"
 
 namespace sorvane {
@@ -187,30 +188,24 @@ std::string showList(const std::vector<OVal>& vs, std::string rest) {
 }
 
 bool operator==(const OVal& a, const OVal& b) {
-  std::vector<std::pair<const OVal*, const OVal*>> work{{&a, &b}};
-  while (!work.empty()) {
-    auto [x, y] = work.back();
-    work.pop_back();
-    const OKind k = x->kind();
+  return valuesEqual(a, b, [](const OVal& x, const OVal& y) {
+    const OKind k = x.kind();
     if (k != OKind::Bool && k != OKind::Number && k != OKind::List && k != OKind::String) {
-      return false;
+      return PairEquality::Unequal;
     }
-    if (y->kind() != k) return false;
-    if (const auto* p = x->as<OBool>()) {
-      if (p->value != y->as<OBool>()->value) return false;
-    } else if (const auto* n = x->as<ONum>()) {
-      if (!(n->value == y->as<ONum>()->value)) return false;
-    } else if (const auto* s = x->as<OString>()) {
-      if (s->value != y->as<OString>()->value) return false;
+    if (y.kind() != k) return PairEquality::Unequal;
+    bool same = true;
+    if (const auto* p = x.as<OBool>()) {
+      same = p->value == y.as<OBool>()->value;
+    } else if (const auto* n = x.as<ONum>()) {
+      same = n->value == y.as<ONum>()->value;
+    } else if (const auto* s = x.as<OString>()) {
+      same = s->value == y.as<OString>()->value;
     } else {
-      const auto& xs = x->as<OList>()->items;
-      const auto& ys = y->as<OList>()->items;
-      // Lists of different lengths are unequal: a prefix is not the whole list.
-      if (xs.size() != ys.size()) return false;
-      for (std::size_t i = xs.size(); i-- > 0;) work.push_back({&xs[i], &ys[i]});
+      return PairEquality::Lists;
     }
-  }
-  return true;
+    return same ? PairEquality::Equal : PairEquality::Unequal;
+  });
 }
 
 }  // namespace sorvane

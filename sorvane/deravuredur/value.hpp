@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "sorvane/deep_release.hpp"
 #include "sorvane/definitions.hpp"
-#include "sorvane/deravuredur/deep_release.hpp"
 
 namespace sorvane {
 

@@ -10,14 +10,14 @@
 
 namespace sorvane::builtins {
 
-std::optional<std::size_t> knownKind(const OVal& v) {
+std::optional<OKind> knownKind(const OVal& v) {
   const OPending* p = v.as<OPending>();
-  if (!p) return v.index();
+  if (!p) return v.kind();
   switch (p->kind) {
     case PendingKind::Number:
-      return kNumberKind;
+      return OKind::Number;
     case PendingKind::String:
-      return kStringKind;
+      return OKind::String;
     case PendingKind::Unknown:
       break;
   }
@@ -56,10 +56,10 @@ const std::u32string& charsIn(const OVal& v) {
 OVal badInputType() { return oError("bad input type"); }
 
 OVal binaryOpError(std::string_view word, const OVal& a, const OVal& b) {
-  const std::optional<std::size_t> ka = knownKind(a);
-  if (!ka || *ka == kErrorKind) return a;
-  const std::optional<std::size_t> kb = knownKind(b);
-  if (!kb || *kb == kErrorKind) return b;
+  const std::optional<OKind> ka = knownKind(a);
+  if (!ka || *ka == OKind::Error) return a;
+  const std::optional<OKind> kb = knownKind(b);
+  if (!kb || *kb == OKind::Error) return b;
   std::string m = "Can't ";
   m += word;
   m += " objects of types ";
@@ -81,17 +81,17 @@ OVal deferFailure(PendingKind resultKind, const std::function<OVal()>& body) {
 namespace {
 
 // What an application yields instead of going on, when the argument does not fit.
-std::optional<OVal> refuse(std::size_t kind, const OVal& v) {
-  if (kind == kAnyKind) return std::nullopt;
-  const std::optional<std::size_t> k = knownKind(v);
+std::optional<OVal> refuse(ArgKind kind, const OVal& v) {
+  if (!kind) return std::nullopt;
+  const std::optional<OKind> k = knownKind(v);
   if (!k) return v;
-  if (*k != kind) return badInputType();
+  if (*k != *kind) return badInputType();
   return std::nullopt;
 }
 
 }  // namespace
 
-OVal builtin1(std::size_t kind, PendingKind resultKind, Body1 body) {
+OVal builtin1(ArgKind kind, PendingKind resultKind, Body1 body) {
   auto f = std::make_shared<const Body1>(std::move(body));
   return oFunc([=](const OVal& x) -> OVal {
     if (auto r = refuse(kind, x)) return *r;
@@ -99,7 +99,7 @@ OVal builtin1(std::size_t kind, PendingKind resultKind, Body1 body) {
   });
 }
 
-OVal builtin2(std::size_t kind1, std::size_t kind2, PendingKind resultKind, Body2 body) {
+OVal builtin2(ArgKind kind1, ArgKind kind2, PendingKind resultKind, Body2 body) {
   auto f = std::make_shared<const Body2>(std::move(body));
   return oFunc([=](const OVal& x) -> OVal {
     if (auto r = refuse(kind1, x)) return *r;
@@ -110,8 +110,7 @@ OVal builtin2(std::size_t kind1, std::size_t kind2, PendingKind resultKind, Body
   });
 }
 
-OVal builtin3(std::size_t kind1, std::size_t kind2, std::size_t kind3, PendingKind resultKind,
-              Body3 body) {
+OVal builtin3(ArgKind kind1, ArgKind kind2, ArgKind kind3, PendingKind resultKind, Body3 body) {
   auto f = std::make_shared<const Body3>(std::move(body));
   return oFunc([=](const OVal& x) -> OVal {
     if (auto r = refuse(kind1, x)) return *r;

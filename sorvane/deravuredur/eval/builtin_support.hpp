@@ -13,20 +13,13 @@
 
 namespace sorvane::builtins {
 
-// Kind indices of the value alternatives.
-inline constexpr std::size_t kUndefinedKind = static_cast<std::size_t>(OKind::Undefined);
-inline constexpr std::size_t kErrorKind = static_cast<std::size_t>(OKind::Error);
-inline constexpr std::size_t kBoolKind = static_cast<std::size_t>(OKind::Bool);
-inline constexpr std::size_t kNumberKind = static_cast<std::size_t>(OKind::Number);
-inline constexpr std::size_t kListKind = static_cast<std::size_t>(OKind::List);
-inline constexpr std::size_t kStringKind = static_cast<std::size_t>(OKind::String);
-inline constexpr std::size_t kFuncKind = static_cast<std::size_t>(OKind::Function);
-// An argument check that accepts every value unchanged.
-inline constexpr std::size_t kAnyKind = 100;
+// The kind an argument check asks for; kAnyValue asks for none.
+using ArgKind = std::optional<OKind>;
+inline constexpr ArgKind kAnyValue = std::nullopt;
 
 // The kind of v as far as it is known without looking inside: a pending number or string
 // counts as a Number or a String; a pending failure of unknown kind has none.
-std::optional<std::size_t> knownKind(const OVal& v);
+std::optional<OKind> knownKind(const OVal& v);
 
 // The number, truth value or characters held by v, which must be of that kind. A pending
 // value raises its failure: the caller needs the content.
@@ -50,15 +43,14 @@ OVal deferFailure(PendingKind resultKind, const std::function<OVal()>& body);
 
 // Curried built-ins. Each argument is checked when it is applied: a value of another kind
 // than asked makes that application "bad input type"; a pending failure of unknown kind is
-// what that application yields. kAnyKind takes every value unchanged. Failures the body
+// what that application yields. kAnyValue takes every value unchanged. Failures the body
 // raises become pending values of `resultKind`.
 using Body1 = std::function<OVal(const OVal&)>;
 using Body2 = std::function<OVal(const OVal&, const OVal&)>;
 using Body3 = std::function<OVal(const OVal&, const OVal&, const OVal&)>;
-OVal builtin1(std::size_t kind, PendingKind resultKind, Body1 body);
-OVal builtin2(std::size_t kind1, std::size_t kind2, PendingKind resultKind, Body2 body);
-OVal builtin3(std::size_t kind1, std::size_t kind2, std::size_t kind3, PendingKind resultKind,
-              Body3 body);
+OVal builtin1(ArgKind kind, PendingKind resultKind, Body1 body);
+OVal builtin2(ArgKind kind1, ArgKind kind2, PendingKind resultKind, Body2 body);
+OVal builtin3(ArgKind kind1, ArgKind kind2, ArgKind kind3, PendingKind resultKind, Body3 body);
 
 // v with every value that is not a list replaced by leaf(value), lists rebuilt in order.
 // Walks nested lists without deep recursion.

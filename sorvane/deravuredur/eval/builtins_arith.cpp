@@ -13,7 +13,7 @@ namespace {
 
 using namespace builtins;
 
-bool isNumber(const OVal& v) { return knownKind(v) == kNumberKind; }
+bool isNumber(const OVal& v) { return knownKind(v) == OKind::Number; }
 
 // Two numbers combined; a pending operand makes the result that pending number, the left
 // operand's first.
@@ -84,9 +84,9 @@ OVal moduloValues(const OVal& a, const OVal& b) {
 
 OVal negateValue(const OVal& v) {
   return mapLeaves(v, [](const OVal& item) -> OVal {
-    const std::optional<std::size_t> k = knownKind(item);
+    const std::optional<OKind> k = knownKind(item);
     if (!k) return item;
-    if (*k == kNumberKind) {
+    if (*k == OKind::Number) {
       if (!item.as<ONum>()) return item;
       return oNum(-item.as<ONum>()->value);
     }
@@ -102,7 +102,7 @@ OVal negateValue(const OVal& v) {
 // operands, `notList` for an argument that is not a list.
 OVal foldOperands(const OVal& v, OVal (*step)(const OVal&, const OVal&), R empty,
                   const char* notList) {
-  const std::optional<std::size_t> k = knownKind(v);
+  const std::optional<OKind> k = knownKind(v);
   if (!k) return v;
   const OList* l = v.as<OList>();
   if (!l) return oError(notList);
@@ -119,10 +119,10 @@ ArithmeticBuiltins arithmeticBuiltins() {
   b.add = oFunc([](const OVal& v) { return foldOperands(v, addValues, 0, "Sum takes a list"); });
   b.multiply = oFunc(
       [](const OVal& v) { return foldOperands(v, multiplyValues, 1, "Product takes a list"); });
-  b.subtract = builtin2(kAnyKind, kAnyKind, PendingKind::Unknown, subtractValues);
-  b.divide = builtin2(kAnyKind, kAnyKind, PendingKind::Unknown, divideValues);
-  b.modulo = builtin2(kAnyKind, kAnyKind, PendingKind::Unknown, moduloValues);
-  b.negate = builtin1(kAnyKind, PendingKind::Unknown, negateValue);
+  b.subtract = builtin2(kAnyValue, kAnyValue, PendingKind::Unknown, subtractValues);
+  b.divide = builtin2(kAnyValue, kAnyValue, PendingKind::Unknown, divideValues);
+  b.modulo = builtin2(kAnyValue, kAnyValue, PendingKind::Unknown, moduloValues);
+  b.negate = builtin1(kAnyValue, PendingKind::Unknown, negateValue);
   return b;
 }
 

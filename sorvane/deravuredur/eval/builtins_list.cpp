@@ -16,10 +16,10 @@ constexpr const char* kOutOfBounds = "List accessd out of bounds";
 constexpr const char* kNegativeIndex = "negative index";
 
 OVal indexValue(const OVal& x, const OVal& n) {
-  const std::optional<std::size_t> kx = knownKind(x);
-  const std::optional<std::size_t> kn = knownKind(n);
-  const bool sequence = kx == kListKind || kx == kStringKind;
-  if (!sequence || kn != kNumberKind) return binaryOpError("index", x, n);
+  const std::optional<OKind> kx = knownKind(x);
+  const std::optional<OKind> kn = knownKind(n);
+  const bool sequence = kx == OKind::List || kx == OKind::String;
+  if (!sequence || kn != OKind::Number) return binaryOpError("index", x, n);
   // Whether the result is an item or an error depends on the position, so a pending position
   // leaves even the kind of the result unknown.
   const R pos = numberIn(n);
@@ -42,13 +42,13 @@ OVal indexValue(const OVal& x, const OVal& n) {
 }
 
 OVal spliceValue(const OVal& x, const OVal& s, const OVal& e) {
-  const std::optional<std::size_t> kx = knownKind(x);
+  const std::optional<OKind> kx = knownKind(x);
   if (!kx) return x;
-  if (kx != kListKind && kx != kStringKind) return oUndefined();
-  const std::optional<std::size_t> ks = knownKind(s);
-  const std::optional<std::size_t> ke = knownKind(e);
-  const bool startOk = ks == kUndefinedKind || ks == kNumberKind;
-  const bool endOk = ke == kUndefinedKind || ke == kNumberKind;
+  if (kx != OKind::List && kx != OKind::String) return oUndefined();
+  const std::optional<OKind> ks = knownKind(s);
+  const std::optional<OKind> ke = knownKind(e);
+  const bool startOk = ks == OKind::Undefined || ks == OKind::Number;
+  const bool endOk = ke == OKind::Undefined || ke == OKind::Number;
   if (!ks || !startOk) return ks ? oUndefined() : s;
   if (!ke || !endOk) return ke ? oUndefined() : e;
   const bool pendingChars = isPendingString(x);
@@ -56,14 +56,14 @@ OVal spliceValue(const OVal& x, const OVal& s, const OVal& e) {
                              : pendingChars ? 1
                                             : charsIn(x).size();
   std::int64_t start = 0;
-  if (ks == kNumberKind) {
+  if (ks == OKind::Number) {
     const std::optional<std::int64_t> p = slicePosition(numberIn(s), length);
     if (!p) return oUndefined();
     start = *p;
   }
   // The default end lies one past the end.
   std::int64_t end = static_cast<std::int64_t>(length) + 1;
-  if (ke == kNumberKind) {
+  if (ke == OKind::Number) {
     const std::optional<std::int64_t> p = slicePosition(numberIn(e), length);
     if (!p) return oUndefined();
     end = *p;
@@ -76,10 +76,10 @@ OVal spliceValue(const OVal& x, const OVal& s, const OVal& e) {
 }
 
 OVal lenValue(const OVal& v) {
-  const std::optional<std::size_t> k = knownKind(v);
+  const std::optional<OKind> k = knownKind(v);
   if (!k) return v;
   if (const OList* l = v.as<OList>()) return oNum(static_cast<R>(l->items.size()));
-  if (*k == kStringKind) return oNum(isPendingString(v) ? 1.0 : charsIn(v).size());
+  if (*k == OKind::String) return oNum(isPendingString(v) ? 1.0 : charsIn(v).size());
   return oError(std::string("Can't take length of a ") + oTypeStr(v) + ".");
 }
 
@@ -103,7 +103,7 @@ OVal appendValues(const OVal& a, const OVal& b) {
       return oList(std::move(out));
     }
   }
-  if (knownKind(a) == kStringKind && knownKind(b) == kStringKind) {
+  if (knownKind(a) == OKind::String && knownKind(b) == OKind::String) {
     // A string with a character not known yet has no known length once joined.
     return deferFailure(PendingKind::Unknown, [&] { return oString(charsIn(a) + charsIn(b)); });
   }
@@ -111,7 +111,7 @@ OVal appendValues(const OVal& a, const OVal& b) {
 }
 
 OVal concatValue(const OVal& v) {
-  const std::optional<std::size_t> k = knownKind(v);
+  const std::optional<OKind> k = knownKind(v);
   if (!k) return v;
   const OList* l = v.as<OList>();
   if (!l) return oError("concat takes a list");
@@ -122,14 +122,14 @@ OVal concatValue(const OVal& v) {
 }
 
 OVal listGenValue(const OVal& v) {
-  const std::optional<std::size_t> k = knownKind(v);
+  const std::optional<OKind> k = knownKind(v);
   if (!k) return v;
   const OList* l = v.as<OList>();
   if (!l) return badInputType();
   for (const OVal& item : l->items) {
-    const std::optional<std::size_t> ki = knownKind(item);
+    const std::optional<OKind> ki = knownKind(item);
     if (!ki) return item;
-    if (*ki != kNumberKind) return badInputType();
+    if (*ki != OKind::Number) return badInputType();
   }
   const std::size_t n = l->items.size();
   if (n != 2 && n != 3) return oUndefined();
@@ -151,12 +151,12 @@ OVal listGenValue(const OVal& v) {
 
 ListBuiltins listBuiltins() {
   ListBuiltins b;
-  b.index = builtin2(kAnyKind, kAnyKind, PendingKind::Unknown, indexValue);
-  b.splice = builtin3(kAnyKind, kAnyKind, kAnyKind, PendingKind::Unknown, spliceValue);
-  b.len = builtin1(kAnyKind, PendingKind::Unknown, lenValue);
-  b.str = builtin1(kAnyKind, PendingKind::Unknown, strValue);
-  b.concat = builtin1(kAnyKind, PendingKind::Unknown, concatValue);
-  b.listGen = builtin1(kAnyKind, PendingKind::Unknown, listGenValue);
+  b.index = builtin2(kAnyValue, kAnyValue, PendingKind::Unknown, indexValue);
+  b.splice = builtin3(kAnyValue, kAnyValue, kAnyValue, PendingKind::Unknown, spliceValue);
+  b.len = builtin1(kAnyValue, PendingKind::Unknown, lenValue);
+  b.str = builtin1(kAnyValue, PendingKind::Unknown, strValue);
+  b.concat = builtin1(kAnyValue, PendingKind::Unknown, concatValue);
+  b.listGen = builtin1(kAnyValue, PendingKind::Unknown, listGenValue);
   return b;
 }
 

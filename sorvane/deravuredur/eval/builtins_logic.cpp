@@ -1,9 +1,8 @@
 // The comparison and logic built-ins: number comparisons, equality, the conditional, the
 // Boolean operators, and `all` for chained comparisons.
-#include <vector>
-
 #include "sorvane/deravuredur/eval/builtin_support.hpp"
 #include "sorvane/deravuredur/eval/builtins.hpp"
+#include "sorvane/deravuredur/util/value_equal.hpp"
 
 namespace sorvane {
 
@@ -14,7 +13,7 @@ using namespace builtins;
 // A comparison result depends on the numbers, and a pending truth value has no kind of its
 // own, so a pending operand leaves the result's kind unknown.
 OVal compare(bool (*op)(R, R)) {
-  return builtin2(kNumberKind, kNumberKind, PendingKind::Unknown,
+  return builtin2(OKind::Number, OKind::Number, PendingKind::Unknown,
                   [op](const OVal& x, const OVal& y) {
                     const R a = numberIn(x);
                     return oBool(op(a, numberIn(y)));
@@ -26,51 +25,47 @@ bool greaterR(R a, R b) { return a > b; }
 bool greaterEqualR(R a, R b) { return a >= b; }
 bool lessEqualR(R a, R b) { return a <= b; }
 
-bool comparesByValue(std::size_t k) {
-  return k == kBoolKind || k == kNumberKind || k == kListKind || k == kStringKind;
+bool comparesByValue(OKind k) {
+  return k == OKind::Bool || k == OKind::Number || k == OKind::List || k == OKind::String;
 }
 
 // The kind of v, raising the failure of a pending value of unknown kind.
-std::size_t kindNeeded(const OVal& v) {
-  if (const std::optional<std::size_t> k = knownKind(v)) return *k;
+OKind kindNeeded(const OVal& v) {
+  if (const std::optional<OKind> k = knownKind(v)) return *k;
   needKind(v);
-  return kErrorKind;  // not reached: needKind raised
+  return OKind::Error;  // not reached: needKind raised
 }
 
 }  // namespace
 
 bool scriptEquals(const OVal& a, const OVal& b) {
-  std::vector<std::pair<const OVal*, const OVal*>> work{{&a, &b}};
-  while (!work.empty()) {
-    const auto [x, y] = work.back();
-    work.pop_back();
-    const std::size_t k = kindNeeded(*x);
-    if (!comparesByValue(k)) return false;
-    if (kindNeeded(*y) != k) return false;
-    if (k == kBoolKind) {
-      if (boolIn(*x) != boolIn(*y)) return false;
-    } else if (k == kNumberKind) {
-      const R p = numberIn(*x);
-      if (!(p == numberIn(*y))) return false;
-    } else if (k == kStringKind) {
+  return valuesEqual(a, b, [](const OVal& x, const OVal& y) {
+    const OKind k = kindNeeded(x);
+    if (!comparesByValue(k)) return PairEquality::Unequal;
+    if (kindNeeded(y) != k) return PairEquality::Unequal;
+    bool same = true;
+    if (k == OKind::Bool) {
+      same = boolIn(x) == boolIn(y);
+    } else if (k == OKind::Number) {
+      const R p = numberIn(x);
+      same = p == numberIn(y);
+    } else if (k == OKind::String) {
       // A pending string is one character not known yet: it differs from the empty string,
       // and against anything else its character is needed.
-      const bool px = isPendingString(*x);
-      const bool py = isPendingString(*y);
+      const bool px = isPendingString(x);
+      const bool py = isPendingString(y);
       if (px || py) {
-        if ((!px && charsIn(*x).empty()) || (!py && charsIn(*y).empty())) return false;
-        needWhole(px ? *x : *y);
+        if ((!px && charsIn(x).empty()) || (!py && charsIn(y).empty())) {
+          return PairEquality::Unequal;
+        }
+        needWhole(px ? x : y);
       }
-      if (charsIn(*x) != charsIn(*y)) return false;
+      same = charsIn(x) == charsIn(y);
     } else {
-      const auto& xs = x->as<OList>()->items;
-      const auto& ys = y->as<OList>()->items;
-      // Lists of different lengths are unequal.
-      if (xs.size() != ys.size()) return false;
-      for (std::size_t i = xs.size(); i-- > 0;) work.push_back({&xs[i], &ys[i]});
+      return PairEquality::Lists;
     }
-  }
-  return true;
+    return same ? PairEquality::Equal : PairEquality::Unequal;
+  });
 }
 
 LogicBuiltins logicBuiltins() {
@@ -79,31 +74,33 @@ LogicBuiltins logicBuiltins() {
   b.greater = compare(greaterR);
   b.greaterEqual = compare(greaterEqualR);
   b.lessEqual = compare(lessEqualR);
-  b.equal = builtin2(kAnyKind, kAnyKind, PendingKind::Unknown,
+  b.equal = builtin2(kAnyValue, kAnyValue, PendingKind::Unknown,
                      [](const OVal& x, const OVal& y) { return oBool(scriptEquals(x, y)); });
-  b.notEqual = builtin2(kAnyKind, kAnyKind, PendingKind::Unknown,
+  b.notEqual = builtin2(kAnyValue, kAnyValue, PendingKind::Unknown,
                         [](const OVal& x, const OVal& y) { return oBool(!scriptEquals(x, y)); });
   // Both branches are values already: there is no short-circuit.
-  b.cond = builtin3(kBoolKind, kAnyKind, kAnyKind, PendingKind::Unknown,
+  b.cond = builtin3(OKind::Bool, kAnyValue, kAnyValue, PendingKind::Unknown,
                     [](const OVal& c, const OVal& x, const OVal& y) { return boolIn(c) ? x : y; });
-  b.and_ = builtin2(kBoolKind, kBoolKind, PendingKind::Unknown, [](const OVal& p, const OVal& q) {
-    const bool l = boolIn(p);
-    const bool r = boolIn(q);
-    return oBool(l && r);
-  });
-  b.or_ = builtin2(kBoolKind, kBoolKind, PendingKind::Unknown, [](const OVal& p, const OVal& q) {
-    const bool l = boolIn(p);
-    const bool r = boolIn(q);
-    return oBool(l || r);
-  });
+  b.and_ =
+      builtin2(OKind::Bool, OKind::Bool, PendingKind::Unknown, [](const OVal& p, const OVal& q) {
+        const bool l = boolIn(p);
+        const bool r = boolIn(q);
+        return oBool(l && r);
+      });
+  b.or_ =
+      builtin2(OKind::Bool, OKind::Bool, PendingKind::Unknown, [](const OVal& p, const OVal& q) {
+        const bool l = boolIn(p);
+        const bool r = boolIn(q);
+        return oBool(l || r);
+      });
   b.not_ =
-      builtin1(kBoolKind, PendingKind::Unknown, [](const OVal& p) { return oBool(!boolIn(p)); });
-  b.all = builtin1(kListKind, PendingKind::Unknown, [](const OVal& l) -> OVal {
+      builtin1(OKind::Bool, PendingKind::Unknown, [](const OVal& p) { return oBool(!boolIn(p)); });
+  b.all = builtin1(OKind::List, PendingKind::Unknown, [](const OVal& l) -> OVal {
     bool result = true;
     for (const OVal& item : l.as<OList>()->items) {
-      const std::optional<std::size_t> k = knownKind(item);
+      const std::optional<OKind> k = knownKind(item);
       if (!k) return item;
-      if (*k != kBoolKind) return badInputType();
+      if (*k != OKind::Bool) return badInputType();
       result = result && item.as<OBool>()->value;
     }
     return oBool(result);

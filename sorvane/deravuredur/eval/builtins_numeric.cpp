@@ -13,16 +13,17 @@ namespace {
 using namespace builtins;
 
 OVal number1(R (*f)(R)) {
-  return builtin1(kNumberKind, PendingKind::Number,
+  return builtin1(OKind::Number, PendingKind::Number,
                   [f](const OVal& x) { return oNum(f(numberIn(x))); });
 }
 
 OVal number2(R (*f)(R, R)) {
-  return builtin2(kNumberKind, kNumberKind, PendingKind::Number, [f](const OVal& x, const OVal& y) {
-    // The first operand is looked at first, as the order of application goes.
-    const R a = numberIn(x);
-    return oNum(f(a, numberIn(y)));
-  });
+  return builtin2(OKind::Number, OKind::Number, PendingKind::Number,
+                  [f](const OVal& x, const OVal& y) {
+                    // The first operand is looked at first, as the order of application goes.
+                    const R a = numberIn(x);
+                    return oNum(f(a, numberIn(y)));
+                  });
 }
 
 R sinR(R x) { return std::sin(x); }
@@ -46,17 +47,18 @@ R atan2R(R y, R x) { return std::atan2(y, x); }
 R powR(R x, R y) { return std::pow(x, y); }
 
 OVal mapBuiltin() {
-  return builtin2(kListKind, kFuncKind, PendingKind::Unknown, [](const OVal& l, const OVal& f) {
-    const auto& items = l.as<OList>()->items;
-    const OFunc& fn = *f.as<OFunc>();
-    std::vector<OVal> out;
-    out.reserve(items.size());
-    // A failure inside one application stays with its item.
-    for (const OVal& item : items) {
-      out.push_back(deferFailure(PendingKind::Unknown, [&] { return fn.fn(item); }));
-    }
-    return oList(std::move(out));
-  });
+  return builtin2(
+      OKind::List, OKind::Function, PendingKind::Unknown, [](const OVal& l, const OVal& f) {
+        const auto& items = l.as<OList>()->items;
+        const OFunc& fn = *f.as<OFunc>();
+        std::vector<OVal> out;
+        out.reserve(items.size());
+        // A failure inside one application stays with its item.
+        for (const OVal& item : items) {
+          out.push_back(deferFailure(PendingKind::Unknown, [&] { return fn.fn(item); }));
+        }
+        return oList(std::move(out));
+      });
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "sorvane/deravuredur/modules/helpers.hpp"
-#include "sorvane/deravuredur/primitives.hpp"
 #include "sorvane/deravuredur/util/arg_parser.hpp"
 #include "sorvane/deravuredur/util/oval.hpp"
 

@@ -1,5 +1,5 @@
 // Releases shared tree nodes without recursing once per level of depth.
-#include "sorvane/deravuredur/deep_release.hpp"
+#include "sorvane/deep_release.hpp"
 
 #include <new>
 #include <vector>
