@@ -150,20 +150,16 @@ class Mesher {
   Mesher(const Grid3& g, R res, const Field3& f)
       : g_(g),
         res_(res),
-        f_(f),
-        pf_(pointField(f)),
         nx_(static_cast<std::size_t>(g.x.n)),
         ny_(static_cast<std::size_t>(g.y.n)),
         nz_(static_cast<std::size_t>(g.z.n)),
         words_((nx_ + 1 + 63) / 64),
         xs_(g.x.coords()),
         ys_(g.y.coords()),
+        sampler_(f, xs_.data(), xs_.size()),
+        pf_(sampler_.pointField()),
         id_(nextId()),
-        threads_(sequentialExecution() ? 1 : parallelThreads()) {
-    // A region field's cells along x are the same for every row; x must increase for them.
-    if (std::adjacent_find(xs_.begin(), xs_.end(), [](R a, R b) { return !(a < b); }) == xs_.end())
-      rowCells_ = gridRowCells(f_, xs_.data(), xs_.size());
-  }
+        threads_(sequentialExecution() ? 1 : parallelThreads()) {}
 
   TriangleMesh run() {
     cutTiles();
@@ -280,9 +276,7 @@ class Mesher {
     parallelFor(planesQ_, [&](std::size_t q) {
       const R zk = z(static_cast<std::int64_t>(std::min(4 * q, nz_)));
       for (std::size_t p = 0; p < rowsQ_; ++p) {
-        R evaluated = points;
-        if (!rowCells_.empty())
-          evaluated = static_cast<R>(unprovenPoints(f_, rowCells_, y(std::min(4 * p, ny_)), zk));
+        const R evaluated = static_cast<R>(sampler_.unproven(y(std::min(4 * p, ny_)), zk));
         work_[q * rowsQ_ + p] = evaluated + 0.1 * points;
       }
     });
@@ -521,7 +515,7 @@ class Mesher {
     }
     R3* pts = buf.pts.data();
     buf.proven.clear();
-    if (!rowCells_.empty() && sampleGridRow(f_, rowCells_, pts, yj, zk, row, buf.proven)) {
+    if (sampler_.sampleRow(pts, yj, zk, row, buf.proven)) {
       if (buf.proven.empty()) {
         rowBits(row, b);
         return;
@@ -558,7 +552,7 @@ class Mesher {
       pts[i].z = zk;
     }
 #endif
-    sampleBatch(f_, pts, row, n);
+    sampler_.sample(pts, row, n);
     rowBits(row, b);
   }
 
@@ -826,12 +820,11 @@ class Mesher {
 
   const Grid3& g_;
   R res_;
-  const Field3& f_;
-  const Field3 pf_;  // f for single points
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
-  std::uint64_t id_;               // never 0, never reused
-  std::vector<RowCell> rowCells_;  // of a region field, or empty
+  const GridSampler<R3> sampler_;
+  const Field3 pf_;   // f for single points
+  std::uint64_t id_;  // never 0, never reused
   std::size_t threads_;
   std::size_t bands_ = 1, runs_ = 1;
   std::vector<R> work_;  // estimates, see estimateWork
