@@ -54,27 +54,34 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
   static R step(R m, R v) { return Extrema<kOp>::step(m, v); }
   R blend(R x, R y) const { return Extrema<kOp>::blend(r, x, y); }
   using Two = typename Extrema<kOp>::Two;
-  R value(std::size_t i, P p) const {
-    R v = members[i](p);
-    return neg[i] ? -v : v;
-  }
 
   // Drops the members that cannot decide the value anywhere in b.
   Pruned<P> prune(const BoxOf<P>& b) const override;
   bool prunable() const override { return true; }
 
+  // Calls the members' fields directly: through a helper taking the point again, the calls
+  // cost several percent more.
   R eval(P p) const override {
     const std::size_t n = members.size();
-    R a = value(0, p);
+    const char* ng = neg.data();
+    R a = members[0].f->eval(p);
+    if (ng[0]) a = -a;
     if constexpr (!kRounded) {
-      for (std::size_t i = 1; i < n; ++i) a = step(a, value(i, p));
+      for (std::size_t i = 1; i < n; ++i) {
+        R v = members[i].f->eval(p);
+        a = step(a, ng[i] ? -v : v);
+      }
       return a;
     } else {
-      R b = value(1, p);
+      R b = members[1].f->eval(p);
+      if (ng[1]) b = -b;
       if (n == 2 && pairInOrder) return blend(a, b);
       Two two;
       two.init(a, b);
-      for (std::size_t i = 2; i < n; ++i) two.add(value(i, p));
+      for (std::size_t i = 2; i < n; ++i) {
+        R v = members[i].f->eval(p);
+        two.add(ng[i] ? -v : v);
+      }
       return blend(two.s1, two.s2);
     }
   }
