@@ -162,131 +162,6 @@ ImplPtr<P> embedded(const FieldHandle<P>& g) {
   return ImplPtr<P>(keep, keep->impl());
 }
 
-enum class Combine { kMin, kMax };
-
-// The running step, the rounded blend and the two-extreme tracker of a min or a max list.
-template <Combine kOp>
-struct Extrema {
-  static R step(R m, R v) {
-    if constexpr (kOp == Combine::kMin) return plainMin(m, v);
-    return plainMax(m, v);
-  }
-  static R blend(R r, R x, R y) {
-    if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
-    return rmaxK(r, x, y);
-  }
-  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
-};
-
-// A member list of two or more: running extrema when sharp, else the rounded
-// extrema of the two most extreme values. With kNegRest every member after the
-// first enters negated (a difference).
-template <class P, Combine kOp, bool kRounded, bool kNegRest>
-struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded, kNegRest>> {
-  ListNode(R radius, std::vector<ImplPtr<P>> ms) : r(radius) {
-    int d = 0;
-    for (auto& m : ms) {
-      members.emplace_back(std::move(m));
-      d = std::max(d, depthOf<P>(members.back().f));
-    }
-    this->depth = d + 1;
-  }
-
-  static R member(R v) {
-    if constexpr (kNegRest) return -v;
-    return v;
-  }
-  static R step(R m, R v) { return Extrema<kOp>::step(m, v); }
-  R blend(R x, R y) const { return Extrema<kOp>::blend(r, x, y); }
-  using Two = typename Extrema<kOp>::Two;
-
-  // Drops the members that cannot decide the value anywhere in b (list_prune.hpp).
-  Pruned<P> prune(const BoxOf<P>& b) const override;
-  bool prunable() const override { return true; }
-
-  R eval(P p) const override {
-    const std::size_t n = members.size();
-    R a = members[0](p);
-    if constexpr (!kRounded) {
-      for (std::size_t i = 1; i < n; ++i) a = step(a, member(members[i](p)));
-      return a;
-    } else {
-      R b = member(members[1](p));
-      if (n == 2) return blend(a, b);
-      Two two;
-      two.init(a, b);
-      for (std::size_t i = 2; i < n; ++i) two.add(member(members[i](p)));
-      return blend(two.s1, two.s2);
-    }
-  }
-
-  void evalChunk(const P* ps, R* out, std::size_t m) const {
-    const std::size_t n = members.size();
-    R tmp[kChunk];
-    members[0].f->evalBatch(ps, out, m);
-    if constexpr (!kRounded) {
-      for (std::size_t k = 1; k < n; ++k) {
-        members[k].f->evalBatch(ps, tmp, m);
-        for (std::size_t i = 0; i < m; ++i) out[i] = step(out[i], member(tmp[i]));
-      }
-    } else {
-      members[1].f->evalBatch(ps, tmp, m);
-      if (n == 2) {
-        for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], member(tmp[i]));
-        return;
-      }
-      R second[kChunk];
-      for (std::size_t i = 0; i < m; ++i) {
-        Two two;
-        two.init(out[i], member(tmp[i]));
-        out[i] = two.s1;
-        second[i] = two.s2;
-      }
-      for (std::size_t k = 2; k < n; ++k) {
-        members[k].f->evalBatch(ps, tmp, m);
-        for (std::size_t i = 0; i < m; ++i) {
-          Two two{out[i], second[i]};
-          two.add(member(tmp[i]));
-          out[i] = two.s1;
-          second[i] = two.s2;
-        }
-      }
-      for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], second[i]);
-    }
-  }
-
-  R r;
-  std::vector<Child<P>> members;
-};
-
-// The field of a member list: the error for an empty one, the member itself
-// for one (every form returns a lone value unchanged), else a list node.
-template <class P, Combine kOp, bool kNegRest>
-ImplPtr<P> makeList(R r, std::vector<ImplPtr<P>> ms, const char* emptySharp,
-                    const char* emptyRounded) {
-  const bool sharp = r == 0;
-  if (ms.empty()) return std::make_shared<const Failing<P>>(sharp ? emptySharp : emptyRounded);
-  if (ms.size() == 1) return std::move(ms[0]);
-  if (sharp) return std::make_shared<const ListNode<P, kOp, false, kNegRest>>(r, std::move(ms));
-  return std::make_shared<const ListNode<P, kOp, true, kNegRest>>(r, std::move(ms));
-}
-
-template <class P>
-ImplPtr<P> unionField(R r, std::vector<ImplPtr<P>> ms) {
-  return makeList<P, Combine::kMin, false>(r, std::move(ms), "minimum: empty list",
-                                           "rminimum: empty list");
-}
-template <class P>
-ImplPtr<P> differenceField(R r, std::vector<ImplPtr<P>> ms) {
-  return makeList<P, Combine::kMax, true>(r, std::move(ms), "difference: empty list",
-                                          "rmaximum: empty list");
-}
-template <class P>
-ImplPtr<P> intersectField(R r, std::vector<ImplPtr<P>> ms) {
-  return makeList<P, Combine::kMax, false>(r, std::move(ms), "maximum: empty list",
-                                           "rmaximum: empty list");
-}
-
 // Unary ops that leave the point as it is, alike in both dimensions.
 template <class P>
 struct ComplementOp {
@@ -335,6 +210,29 @@ struct DepthGuard {
 ImplPtr<R2> buildField2(const SymbolicObj2& obj, BuildContext& ctx);
 ImplPtr<R3> buildField3(const SymbolicObj3& obj, BuildContext& ctx);
 
-}  // namespace sorvane::detail
+inline ImplPtr<R2> buildField(const SymbolicObj2& obj, BuildContext& ctx) {
+  return buildField2(obj, ctx);
+}
+inline ImplPtr<R3> buildField(const SymbolicObj3& obj, BuildContext& ctx) {
+  return buildField3(obj, ctx);
+}
 
-#include "sorvane/object_util/list_prune.hpp"
+// The fields of a list of objects, in its order.
+template <class Obj>
+auto buildAll(const std::vector<Obj>& objs, BuildContext& ctx) {
+  std::vector<decltype(buildField(objs.front(), ctx))> fs;
+  fs.reserve(objs.size());
+  for (const auto& o : objs) fs.push_back(buildField(o, ctx));
+  return fs;
+}
+
+template <class P, class Op>
+ImplPtr<P> leaf(Op op) {
+  return std::make_shared<const Leaf<P, Op>>(op);
+}
+template <class P, class Op>
+ImplPtr<P> unary(Op op, ImplPtr<P> child) {
+  return std::make_shared<const Unary<P, P, Op>>(op, std::move(child));
+}
+
+}  // namespace sorvane::detail

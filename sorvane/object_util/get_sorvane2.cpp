@@ -3,6 +3,7 @@
 
 #include "sorvane/object_util/field_node.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/list_node.hpp"
 #include "sorvane/object_util/polygon_field.hpp"
 
 namespace sorvane {
@@ -57,37 +58,21 @@ struct RotateOp {
   Iv valueBound(Iv f, const Box2&) const { return f; }
 };
 
-template <class Op>
-ImplPtr<R2> leaf(Op op) {
-  return std::make_shared<const Leaf<R2, Op>>(op);
-}
-template <class Op>
-ImplPtr<R2> unary(Op op, ImplPtr<R2> child) {
-  return std::make_shared<const Unary<R2, R2, Op>>(op, std::move(child));
-}
-
-std::vector<ImplPtr<R2>> buildAll(const std::vector<SymbolicObj2>& objs, BuildContext& ctx) {
-  std::vector<ImplPtr<R2>> fs;
-  fs.reserve(objs.size());
-  for (const auto& o : objs) fs.push_back(buildField2(o, ctx));
-  return fs;
-}
-
 struct Builder2 {
   BuildContext& ctx;
 
   ImplPtr<R2> operator()(const RectR& o) const {
     R dx = o.hi.x - o.lo.x, dy = o.hi.y - o.lo.y;
-    if (o.r == 0) return leaf(RectOp<false>{o.r, o.lo.x, o.lo.y, dx / 2, dy / 2});
-    return leaf(RectOp<true>{o.r, o.lo.x, o.lo.y, dx / 2, dy / 2});
+    if (o.r == 0) return leaf<R2>(RectOp<false>{o.r, o.lo.x, o.lo.y, dx / 2, dy / 2});
+    return leaf<R2>(RectOp<true>{o.r, o.lo.x, o.lo.y, dx / 2, dy / 2});
   }
-  ImplPtr<R2> operator()(const Circle& o) const { return leaf(CircleOp{o.r}); }
+  ImplPtr<R2> operator()(const Circle& o) const { return leaf<R2>(CircleOp{o.r}); }
   ImplPtr<R2> operator()(const PolygonR& o) const {
     if (o.points.empty()) return std::make_shared<const Failing<R2>>("minimum: empty list");
     return std::make_shared<const PolygonField>(o.points);
   }
   ImplPtr<R2> operator()(const Complement2& o) const {
-    return unary(ComplementOp<R2>{}, buildField2(o.obj, ctx));
+    return unary<R2>(ComplementOp<R2>{}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const UnionR2& o) const {
     return unionField<R2>(o.r, buildAll(o.objs, ctx));
@@ -99,20 +84,20 @@ struct Builder2 {
     return intersectField<R2>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R2> operator()(const Translate2& o) const {
-    return unary(TranslateOp{o.offset}, buildField2(o.obj, ctx));
+    return unary<R2>(TranslateOp{o.offset}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const Scale2& o) const {
     R m = plainMax(o.factors.x, o.factors.y);
-    return unary(ScaleOp{o.factors, std::fabs(m)}, buildField2(o.obj, ctx));
+    return unary<R2>(ScaleOp{o.factors, std::fabs(m)}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const Rotate2& o) const {
-    return unary(RotateOp{std::sin(o.angle), std::cos(o.angle)}, buildField2(o.obj, ctx));
+    return unary<R2>(RotateOp{std::sin(o.angle), std::cos(o.angle)}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const Outset2& o) const {
-    return unary(OutsetOp<R2>{o.d}, buildField2(o.obj, ctx));
+    return unary<R2>(OutsetOp<R2>{o.d}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const Shell2& o) const {
-    return unary(ShellOp<R2>{o.w / 2}, buildField2(o.obj, ctx));
+    return unary<R2>(ShellOp<R2>{o.w / 2}, buildField2(o.obj, ctx));
   }
   ImplPtr<R2> operator()(const EmbedBoxedObj2& o) const {
     const Field2& g = o.boxed.first;

@@ -5,6 +5,7 @@
 
 #include "sorvane/object_util/field_node.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/list_node.hpp"
 
 namespace sorvane {
 namespace detail {
@@ -328,38 +329,22 @@ ImplPtr<R3> makeSweep(const RotateExtrude& o, BuildContext& ctx) {
   return std::make_shared<const Sweep>(o, std::move(f));
 }
 
-template <class Op>
-ImplPtr<R3> leaf(Op op) {
-  return std::make_shared<const Leaf<R3, Op>>(op);
-}
-template <class Op>
-ImplPtr<R3> unary(Op op, ImplPtr<R3> child) {
-  return std::make_shared<const Unary<R3, R3, Op>>(op, std::move(child));
-}
-
-std::vector<ImplPtr<R3>> buildAll(const std::vector<SymbolicObj3>& objs, BuildContext& ctx) {
-  std::vector<ImplPtr<R3>> fs;
-  fs.reserve(objs.size());
-  for (const auto& o : objs) fs.push_back(buildField3(o, ctx));
-  return fs;
-}
-
 struct Builder3 {
   BuildContext& ctx;
 
   ImplPtr<R3> operator()(const Rect3R& o) const {
     R3 d = o.hi - o.lo;
     R3 h{d.x / 2, d.y / 2, d.z / 2};
-    if (o.r > 0) return leaf(Rect3Op<true>{o.r, o.lo.x, o.lo.y, o.lo.z, h.x, h.y, h.z});
-    return leaf(Rect3Op<false>{o.r, o.lo.x, o.lo.y, o.lo.z, h.x, h.y, h.z});
+    if (o.r > 0) return leaf<R3>(Rect3Op<true>{o.r, o.lo.x, o.lo.y, o.lo.z, h.x, h.y, h.z});
+    return leaf<R3>(Rect3Op<false>{o.r, o.lo.x, o.lo.y, o.lo.z, h.x, h.y, h.z});
   }
-  ImplPtr<R3> operator()(const Sphere& o) const { return leaf(SphereOp{o.r}); }
+  ImplPtr<R3> operator()(const Sphere& o) const { return leaf<R3>(SphereOp{o.r}); }
   ImplPtr<R3> operator()(const Cylinder& o) const {
     R theta = std::atan2(o.r2 - o.r1, o.h);
-    return leaf(CylinderOp{(o.r2 - o.r1) / o.h, o.r1, std::cos(theta), o.h / 2});
+    return leaf<R3>(CylinderOp{(o.r2 - o.r1) / o.h, o.r1, std::cos(theta), o.h / 2});
   }
   ImplPtr<R3> operator()(const Complement3& o) const {
-    return unary(ComplementOp<R3>{}, buildField3(o.obj, ctx));
+    return unary<R3>(ComplementOp<R3>{}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const UnionR3& o) const {
     return unionField<R3>(o.r, buildAll(o.objs, ctx));
@@ -371,29 +356,29 @@ struct Builder3 {
     return intersectField<R3>(o.r, buildAll(o.objs, ctx));
   }
   ImplPtr<R3> operator()(const Translate3& o) const {
-    return unary(TranslateOp{o.offset}, buildField3(o.obj, ctx));
+    return unary<R3>(TranslateOp{o.offset}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const Scale3& o) const {
     R3 s = o.factors;
     R g = std::pow(std::fabs((s.x * s.y) * s.z), kThird);
-    return unary(ScaleOp{s, g}, buildField3(o.obj, ctx));
+    return unary<R3>(ScaleOp{s, g}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const Rotate3& o) const {
     R3 a = o.angles;
-    return unary(Rotate3Op{std::sin(a.x), std::cos(a.x), std::sin(a.y), std::cos(a.y),
-                           std::sin(a.z), std::cos(a.z)},
-                 buildField3(o.obj, ctx));
+    return unary<R3>(Rotate3Op{std::sin(a.x), std::cos(a.x), std::sin(a.y), std::cos(a.y),
+                               std::sin(a.z), std::cos(a.z)},
+                     buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const Rotate3V& o) const {
     R c = std::cos(o.angle);
     R3 n = (1 / std::sqrt(dot(o.axis, o.axis))) * o.axis;
-    return unary(Rotate3VOp{c, std::sin(o.angle), 1 - c, n}, buildField3(o.obj, ctx));
+    return unary<R3>(Rotate3VOp{c, std::sin(o.angle), 1 - c, n}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const Outset3& o) const {
-    return unary(OutsetOp<R3>{o.d}, buildField3(o.obj, ctx));
+    return unary<R3>(OutsetOp<R3>{o.d}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const Shell3& o) const {
-    return unary(ShellOp<R3>{o.w / 2}, buildField3(o.obj, ctx));
+    return unary<R3>(ShellOp<R3>{o.w / 2}, buildField3(o.obj, ctx));
   }
   ImplPtr<R3> operator()(const EmbedBoxedObj3& o) const {
     const Field3& g = o.boxed.first;

@@ -105,18 +105,22 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     return inside(p) ? -d : d;
   }
 
+  // Counts the crossing of edge e with the line through p at its height, on the side of p it
+  // lies, when the edge crosses that height.
+  static void countCrossing(const Seg& e, R2 p, int& right, int& left) {
+    R a = e.b.y - p.y;
+    R b = e.a.y - p.y;
+    if ((a > 0) == (b > 0)) return;
+    R u2 = e.b.x - p.x;
+    R u1 = e.a.x - p.x;
+    R c = u2 - (a * (u2 - u1)) / (a - b);
+    right += c > 0;
+    left += c < 0;
+  }
+
   bool inside(R2 p) const {
     int right = right0, left = left0;
-    cross.each([&](std::size_t, const Seg& e) {
-      R a = e.b.y - p.y;
-      R b = e.a.y - p.y;
-      if ((a > 0) == (b > 0)) return;
-      R u2 = e.b.x - p.x;
-      R u1 = e.a.x - p.x;
-      R c = u2 - (a * (u2 - u1)) / (a - b);
-      right += c > 0;
-      left += c < 0;
-    });
+    cross.each([&](std::size_t, const Seg& e) { countCrossing(e, p, right, left); });
     return right % 2 == 1 && left % 2 == 1;
   }
 
@@ -132,16 +136,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     int right[kChunk], left[kChunk];
     for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
     cross.each([&](std::size_t, const Seg& e) {
-      for (std::size_t i = 0; i < m; ++i) {
-        R a = e.b.y - ps[i].y;
-        R b = e.a.y - ps[i].y;
-        if ((a > 0) == (b > 0)) continue;
-        R u2 = e.b.x - ps[i].x;
-        R u1 = e.a.x - ps[i].x;
-        R c = u2 - (a * (u2 - u1)) / (a - b);
-        right[i] += c > 0;
-        left[i] += c < 0;
-      }
+      for (std::size_t i = 0; i < m; ++i) countCrossing(e, ps[i], right[i], left[i]);
     });
     for (std::size_t i = 0; i < m; ++i) {
       if (right[i] % 2 == 1 && left[i] % 2 == 1) out[i] = -out[i];

@@ -47,6 +47,8 @@ BoxOf<P> makeBox(const std::array<Iv, kDim<P>>& a) {
     return {a[0], a[1], a[2]};
 }
 
+}  // namespace
+
 template <class P>
 struct RegionField final : Impl<P> {
   static constexpr std::size_t D = kDim<P>;
@@ -112,25 +114,11 @@ struct RegionField final : Impl<P> {
       // from x alone, as cellOf finds it.
       std::size_t base = 0;
       if (rowBase([&](std::size_t a) { return coord(ps[0], a); }, base)) {
-        const R nx = static_cast<R>(cellsPer[0]);
-        std::size_t k = 0;
-        while (k < n) {
-          R t = (ps[k].x - lo[0]) * inv[0];
-          std::size_t e = k + 1;
-          if (!(t >= 0 && t < nx)) {
-            for (; e < n; ++e) {
-              R u = (ps[e].x - lo[0]) * inv[0];
-              if (u >= 0 && u < nx) break;
-            }
-            run(kOutside, k, e);
-          } else {
-            std::size_t i = static_cast<std::size_t>(t);
-            R h = lo[0] + static_cast<R>(i + 1) * size[0];
-            while (e < n && ps[e].x <= h) ++e;
-            run(base + i, k, e);
-          }
-          k = e;
-        }
+        splitRow(
+            n, [&](std::size_t k) { return ps[k].x; },
+            [&](std::size_t i, std::size_t k, std::size_t e) {
+              run(i == kOutside ? kOutside : base + i, k, e);
+            });
         return;
       }
     }
@@ -189,28 +177,40 @@ struct RegionField final : Impl<P> {
     });
   }
 
-  // The cells along x of a row with these x, as forRuns splits a row.
-  std::vector<RowCell> rowCells(const R* xs, std::size_t n) const {
-    std::vector<RowCell> out;
+  // Calls emit(i, k, e) for the consecutive runs [k, e) of the points k < n of a row, of
+  // increasing x = xAt(k), that cell i along x serves (kOutside for none). A run ends where x
+  // passes its cell's far side.
+  template <class XAt, class Emit>
+  void splitRow(std::size_t n, XAt xAt, Emit emit) const {
     const R nx = static_cast<R>(cellsPer[0]);
     std::size_t k = 0;
     while (k < n) {
-      R t = (xs[k] - lo[0]) * inv[0];
+      R t = (xAt(k) - lo[0]) * inv[0];
       std::size_t e = k + 1;
       if (!(t >= 0 && t < nx)) {
         for (; e < n; ++e) {
-          R u = (xs[e] - lo[0]) * inv[0];
+          R u = (xAt(e) - lo[0]) * inv[0];
           if (u >= 0 && u < nx) break;
         }
-        out.push_back({kOutside, k, e});
+        emit(kOutside, k, e);
       } else {
         std::size_t i = static_cast<std::size_t>(t);
         R h = lo[0] + static_cast<R>(i + 1) * size[0];
-        while (e < n && xs[e] <= h) ++e;
-        out.push_back({i, k, e});
+        while (e < n && xAt(e) <= h) ++e;
+        emit(i, k, e);
       }
       k = e;
     }
+  }
+
+  // The cells along x of a row with these x, as forRuns splits a row.
+  std::vector<RowCell> rowCells(const R* xs, std::size_t n) const {
+    std::vector<RowCell> out;
+    splitRow(
+        n, [&](std::size_t k) { return xs[k]; },
+        [&](std::size_t i, std::size_t k, std::size_t e) {
+          out.push_back({i, k, e});
+        });
     return out;
   }
 
@@ -261,6 +261,8 @@ struct RegionField final : Impl<P> {
   std::vector<R> fill;            // per cell: 0, or a value of the sign proven up to the reach
   bool pruned = true;             // false when every cell evaluates the full field
 };
+
+namespace {
 
 // The box of cells [c0, c1) along every axis, widened far beyond the error of finding a cell.
 template <class P>
@@ -402,51 +404,44 @@ Field3 regionField3(const Field3& f, const Bounds3& box, R cell, R reach) {
   return detail::regionField<R3>(f, box, cell, reach);
 }
 
-namespace {
+template <class P>
+GridSampler<P>::GridSampler(const FieldHandle<P>& f)
+    : f_(f), point_(f), region_(dynamic_cast<const detail::RegionField<P>*>(f.impl())) {
+  if (region_ && !region_->pruned) point_ = FieldHandle<P>(region_->full);
+}
 
 template <class P>
-void sampleAny(const FieldHandle<P>& f, const P* ps, R* out, std::size_t n) {
-  if (auto* g = dynamic_cast<const detail::RegionField<P>*>(f.impl())) {
-    g->sample(ps, out, n);
+GridSampler<P>::GridSampler(const FieldHandle<P>& f, const R* xs,
+                            std::size_t n) requires std::same_as<P, R3> : GridSampler(f) {
+  points_ = n;
+  // A region field's cells along x are the same for every row; x must increase for them.
+  if (region_ && std::adjacent_find(xs, xs + n, [](R a, R b) { return !(a < b); }) == xs + n)
+    cells_ = region_->rowCells(xs, n);
+}
+
+template <class P>
+void GridSampler<P>::sample(const P* ps, R* out, std::size_t n) const {
+  if (region_) {
+    region_->sample(ps, out, n);
     return;
   }
-  f.evalBatch(ps, out, n);
+  f_.evalBatch(ps, out, n);
 }
 
-}  // namespace
-
-void sampleBatch(const Field2& f, const R2* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
-void sampleBatch(const Field3& f, const R3* ps, R* out, std::size_t n) { sampleAny(f, ps, out, n); }
-
-std::vector<RowCell> gridRowCells(const Field2& f, const R* xs, std::size_t n) {
-  auto* g = dynamic_cast<const detail::RegionField<R2>*>(f.impl());
-  return g ? g->rowCells(xs, n) : std::vector<RowCell>{};
-}
-std::vector<RowCell> gridRowCells(const Field3& f, const R* xs, std::size_t n) {
-  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
-  return g ? g->rowCells(xs, n) : std::vector<RowCell>{};
+template <class P>
+bool GridSampler<P>::sampleRow(R3* ps, R y, R z, R* out,
+                               std::vector<SignRun>& proven) const requires std::same_as<P, R3> {
+  return !cells_.empty() && region_->sampleRow(cells_, ps, {0, y, z}, out, proven);
 }
 
-bool sampleGridRow(const Field2& f, const std::vector<RowCell>& cells, R2* ps, R y, R* out,
-                   std::vector<SignRun>& proven) {
-  auto* g = dynamic_cast<const detail::RegionField<R2>*>(f.impl());
-  return g && !cells.empty() && g->sampleRow(cells, ps, {0, y}, out, proven);
-}
-bool sampleGridRow(const Field3& f, const std::vector<RowCell>& cells, R3* ps, R y, R z, R* out,
-                   std::vector<SignRun>& proven) {
-  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
-  return g && !cells.empty() && g->sampleRow(cells, ps, {0, y, z}, out, proven);
+template <class P>
+std::size_t GridSampler<P>::unproven(R y, R z) const requires std::same_as<P, R3> {
+  return cells_.empty() ? points_ : region_->unproven(cells_, {0, y, z});
 }
 
-Field3 pointField(const Field3& f) {
-  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
-  return g && !g->pruned ? Field3(g->full) : f;
-}
-
-std::size_t unprovenPoints(const Field3& f, const std::vector<RowCell>& cells, R y, R z) {
-  auto* g = dynamic_cast<const detail::RegionField<R3>*>(f.impl());
-  if (!g || cells.empty()) return cells.empty() ? 0 : cells.back().end;
-  return g->unproven(cells, {0, y, z});
-}
+// The 2D grids sample whole rows only.
+template GridSampler<R2>::GridSampler(const Field2&);
+template void GridSampler<R2>::sample(const R2*, R*, std::size_t) const;
+template class GridSampler<R3>;
 
 }  // namespace sorvane

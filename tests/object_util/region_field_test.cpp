@@ -382,7 +382,7 @@ TEST(RegionField, DeepTreesArePruned) {
   EXPECT_EQ(meshHash(full), meshHash(symbolicGetMesh(0.25, o)));
 }
 
-// The row call splits rows as sampleBatch does: every point outside a proven run gets the full
+// The row call splits rows as the batch call does: every point outside a proven run gets the full
 // field's value, and every point in one has the proven sign class, also in rows that leave the
 // box and in rows that miss it.
 TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
@@ -404,17 +404,16 @@ TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
   for (const Case& c : cases) {
     std::vector<R> xs;
     for (R x = c.x0; x <= c.x1; x += res) xs.push_back(x);
-    const std::vector<RowCell> cells = gridRowCells(g, xs.data(), xs.size());
-    ASSERT_FALSE(cells.empty());
-    EXPECT_TRUE(gridRowCells(f, xs.data(), xs.size()).empty());
+    const GridSampler<R3> cells(g, xs.data(), xs.size());
+    const GridSampler<R3> plain(f, xs.data(), xs.size());
     for (R y = grown.first.y - 1; y <= grown.second.y + 1; y += 0.3) {
       for (R z = grown.first.z; z <= grown.second.z; z += 0.35) {
         std::vector<R3> ps(xs.size());
         for (std::size_t i = 0; i < xs.size(); ++i) ps[i].x = xs[i];
         std::vector<R> out(xs.size(), kNaN);
         std::vector<SignRun> runs;
-        const bool met = sampleGridRow(g, cells, ps.data(), y, z, out.data(), runs);
-        EXPECT_FALSE(sampleGridRow(f, cells, ps.data(), y, z, out.data(), runs));
+        const bool met = cells.sampleRow(ps.data(), y, z, out.data(), runs);
+        EXPECT_FALSE(plain.sampleRow(ps.data(), y, z, out.data(), runs));
         const bool inBox = y >= grown.first.y && y <= grown.second.y;
         if (!met) {
           EXPECT_FALSE(inBox) << y;

@@ -29,12 +29,13 @@ std::vector<Polyline> getContour(R2 p1, R2 p2, R res, const Field2& f) try {
   const std::size_t nx = xs.size() - 1;
   const std::size_t ny = ys.size() - 1;
 
+  const GridSampler<R2> sampler(f);
   const std::vector<Row> samples =
       parallelMap<Row>(ny + 1, lookAheadWindow(ay.n + 2), [&](std::size_t j) {
         std::vector<R2> pts(nx + 1);
         for (std::size_t i = 0; i <= nx; ++i) pts[i] = {xs[i], ys[j]};
         Row vals(nx + 1);
-        sampleBatch(f, pts.data(), vals.data(), nx + 1);
+        sampler.sample(pts.data(), vals.data(), nx + 1);
         return vals;
       });
 

@@ -27,6 +27,7 @@
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
+#include "sorvane/export/render/tiles.hpp"
 #include "sorvane/export/render/triangle_store.hpp"
 #include "sorvane/object_util/region_field.hpp"
 #include "sorvane/out_of_memory.hpp"
@@ -104,7 +105,9 @@ struct Tile {
 // The segments of one cube, lifted into space and oriented around it. The points are left
 // unset until written: clearing them for every row of cubes costs more than it is worth.
 struct CubeSegs {
-  static constexpr int kMax = 12;
+  // A face holds at most two segments, as FaceSegs does, and a cube has six faces.
+  static constexpr int kPerFace = 2;
+  static constexpr int kMax = 6 * kPerFace;
   int n = 0;
   int len[kMax];
   alignas(R3) std::byte raw[kMax * kMaxRefinedPoints * sizeof(R3)];
@@ -150,30 +153,29 @@ class Mesher {
   Mesher(const Grid3& g, R res, const Field3& f)
       : g_(g),
         res_(res),
-        f_(f),
-        pf_(pointField(f)),
         nx_(static_cast<std::size_t>(g.x.n)),
         ny_(static_cast<std::size_t>(g.y.n)),
         nz_(static_cast<std::size_t>(g.z.n)),
         words_((nx_ + 1 + 63) / 64),
         xs_(g.x.coords()),
         ys_(g.y.coords()),
+        sampler_(f, xs_.data(), xs_.size()),
+        pf_(sampler_.pointField()),
         id_(nextId()),
-        threads_(sequentialExecution() ? 1 : parallelThreads()) {
-    // A region field's cells along x are the same for every row; x must increase for them.
-    if (std::adjacent_find(xs_.begin(), xs_.end(), [](R a, R b) { return !(a < b); }) == xs_.end())
-      rowCells_ = gridRowCells(f_, xs_.data(), xs_.size());
-  }
+        threads_(sequentialExecution() ? 1 : parallelThreads()) {}
 
   TriangleMesh run() {
-    cutTiles();
+    makeTiles();
     // Each worker takes the next tile until none is left, the dearest first, so that the last
     // ones to finish are short.
     std::vector<std::size_t> order(tiles_.size());
     for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
     if (order.size() > 1) {
       std::vector<R> cost(tiles_.size());
-      for (std::size_t t = 0; t < tiles_.size(); ++t) cost[t] = workOf(*tiles_[t]);
+      for (std::size_t t = 0; t < tiles_.size(); ++t) {
+        const Tile& u = *tiles_[t];
+        cost[t] = work_.of(u.j0, u.j1, u.k0, u.k1);
+      }
       std::stable_sort(order.begin(), order.end(),
                        [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
     }
@@ -221,41 +223,22 @@ class Mesher {
   }
 
  private:
-  // About six tiles per thread, of about equal work, cut so that the rows and planes done twice
-  // on the edges between tiles stay few; one tile on one thread.
-  void cutTiles() {
-    std::vector<std::size_t> bandCuts{0, ny_}, runCuts{0, nz_};
+  // One tile on one thread; else tiles of about equal work, as cutTiles makes them.
+  void makeTiles() {
+    TileCuts cuts{{0, ny_}, {0, nz_}};
     if (threads_ > 1) {
-      estimateWork();
-      std::vector<R> byRow(rowsQ_, 0), byPlane(planesQ_, 0);
-      for (std::size_t q = 0; q < planesQ_; ++q) {
-        for (std::size_t p = 0; p < rowsQ_; ++p) {
-          byRow[p] += work_[q * rowsQ_ + p];
-          byPlane[q] += work_[q * rowsQ_ + p];
-        }
-      }
-      // Bands and runs in proportion to the extent of the work along each axis.
-      const R want = 6 * static_cast<R>(threads_);
-      const R ySpan = workSpan(byRow, ny_), zSpan = workSpan(byPlane, nz_);
-      const R b = std::round(std::sqrt(want * ySpan / zSpan));
-      const std::size_t bands = std::clamp<std::size_t>(
-          static_cast<std::size_t>(std::max<R>(b, 1)), 1,
-          std::max<std::size_t>(1, static_cast<std::size_t>(ySpan) / kMinWidth));
-      const std::size_t runs = std::clamp<std::size_t>(
-          static_cast<std::size_t>(std::ceil(want / static_cast<R>(bands))), 1,
-          std::max<std::size_t>(1, static_cast<std::size_t>(zSpan) / kMinWidth));
-      bandCuts = cutsOf(byRow, ny_, bands);
-      runCuts = cutsOf(byPlane, nz_, runs);
+      work_ = estimateWork(g_, ys_, sampler_);
+      cuts = cutTiles(work_, ny_, nz_, threads_);
     }
-    bands_ = bandCuts.size() - 1;
-    runs_ = runCuts.size() - 1;
+    bands_ = cuts.bands.size() - 1;
+    runs_ = cuts.runs.size() - 1;
     for (std::size_t r = 0; r < runs_; ++r) {
       for (std::size_t b = 0; b < bands_; ++b) {
         auto t = std::make_unique<Tile>();
-        t->j0 = bandCuts[b];
-        t->j1 = bandCuts[b + 1];
-        t->k0 = static_cast<std::int64_t>(runCuts[r]);
-        t->k1 = static_cast<std::int64_t>(runCuts[r + 1]);
+        t->j0 = cuts.bands[b];
+        t->j1 = cuts.bands[b + 1];
+        t->k0 = static_cast<std::int64_t>(cuts.runs[r]);
+        t->k1 = static_cast<std::int64_t>(cuts.runs[r + 1]);
         tiles_.push_back(std::move(t));
       }
     }
@@ -266,71 +249,6 @@ class Mesher {
   // rooms of their own; a lone tile's lists soon outgrow its first block.
   static constexpr std::size_t kAlone = std::size_t{4} << 20, kAloneFirst = std::size_t{256} << 10,
                                kShared = std::size_t{2} << 20;
-
-  // The narrowest band or run, in rows or slabs, unless the grid is narrower.
-  static constexpr std::size_t kMinWidth = 4;
-
-  // The work of every fourth row of every fourth plane (a region cell's side): a little for
-  // every point, and much more for every point the field is evaluated at.
-  void estimateWork() {
-    rowsQ_ = ny_ / 4 + 1;
-    planesQ_ = nz_ / 4 + 1;
-    work_.assign(rowsQ_ * planesQ_, 0);
-    const R points = static_cast<R>(nx_ + 1);
-    parallelFor(planesQ_, [&](std::size_t q) {
-      const R zk = z(static_cast<std::int64_t>(std::min(4 * q, nz_)));
-      for (std::size_t p = 0; p < rowsQ_; ++p) {
-        R evaluated = points;
-        if (!rowCells_.empty())
-          evaluated = static_cast<R>(unprovenPoints(f_, rowCells_, y(std::min(4 * p, ny_)), zk));
-        work_[q * rowsQ_ + p] = evaluated + 0.1 * points;
-      }
-    });
-  }
-
-  // The length of the stretch along an axis of n units that holds all but 2% of the work
-  // whose samples, every fourth unit, are m.
-  static R workSpan(const std::vector<R>& m, std::size_t n) {
-    R total = 0;
-    for (R v : m) total += v;
-    R acc = 0;
-    std::size_t lo = 0, hi = m.size();
-    for (std::size_t q = 0; q < m.size() && acc + m[q] <= 0.01 * total; ++q)
-      acc += m[q], lo = q + 1;
-    acc = 0;
-    for (std::size_t q = m.size(); q > lo && acc + m[q - 1] <= 0.01 * total; --q)
-      acc += m[q - 1], hi = q - 1;
-    return std::clamp<R>(4 * static_cast<R>(hi - lo), 1, static_cast<R>(n));
-  }
-
-  // Cuts [0, n) into at most `parts` pieces of about equal work, by the work m of the samples
-  // every fourth unit; no piece is narrower than kMinWidth unless the whole is.
-  static std::vector<std::size_t> cutsOf(const std::vector<R>& m, std::size_t n,
-                                         std::size_t parts) {
-    R total = 0;
-    for (std::size_t u = 0; u < n; ++u) total += m[std::min(u / 4, m.size() - 1)];
-    std::vector<std::size_t> cuts{0};
-    R acc = 0;
-    for (std::size_t u = 0; u + 1 < n; ++u) {
-      acc += m[std::min(u / 4, m.size() - 1)];
-      const R due = total * static_cast<R>(cuts.size()) / static_cast<R>(parts);
-      if (cuts.size() < parts && acc >= due && u + 1 - cuts.back() >= kMinWidth &&
-          n - (u + 1) >= kMinWidth)
-        cuts.push_back(u + 1);
-    }
-    cuts.push_back(n);
-    return cuts;
-  }
-
-  // The estimated work of a tile: the samples within it.
-  R workOf(const Tile& t) const {
-    R sum = 0;
-    for (std::size_t q = static_cast<std::size_t>(t.k0) / 4; q * 4 < static_cast<std::size_t>(t.k1);
-         ++q) {
-      for (std::size_t p = t.j0 / 4; p * 4 < t.j1; ++p) sum += work_[q * rowsQ_ + p];
-    }
-    return sum;
-  }
 
   void runTile(Tile& t, Work& w, TriangleArena& arena) {
     t.use(arena);
@@ -390,8 +308,8 @@ class Mesher {
 
   // The crossings of a pass are found together, for all its rows, so that the searches of many
   // edges overlap. That evaluates the field in another order than row by row; where it fails,
-  // the pass is done again row by row, so that the failure is the one a run on one thread
-  // meets first, at its step.
+  // the pass is done again in order, row by row, so that the failure is the one a run on one
+  // thread meets first, at its step. Each pass is written once, over a collector of either way.
   template <class Together, class InOrder>
   static void togetherOrInOrder(Together together, InOrder inOrder) {
     try {
@@ -403,8 +321,60 @@ class Mesher {
     }
   }
 
+  // Gathers the edges of a pass, to search them together at each flush.
+  struct Together {
+    static constexpr bool kInOrder = false;
+    explicit Together(std::vector<Edge>& e) : edges(e) { edges.clear(); }
+    template <int kAxis>
+    void edge(const Mesher&, const Edge& d) {
+      edges.push_back(d);
+    }
+    template <int kAxis>
+    void flush(const Mesher& m) {
+      m.crossEdges<kAxis>(edges);
+      edges.clear();
+    }
+    std::vector<Edge>& edges;
+  };
+
+  // Searches each edge as it comes.
+  struct InOrder {
+    static constexpr bool kInOrder = true;
+    template <int kAxis>
+    void edge(const Mesher& m, const Edge& d) {
+      *d.out = interpolate({d.ta, d.fa}, {d.tb, d.fb},
+                           [&](R t) { return m.pf_(pointOn<kAxis>(t, d.u, d.v)); });
+    }
+    template <int kAxis>
+    void flush(const Mesher&) {}
+  };
+
+  // The point at t on an edge along axis kAxis (0 for x), at u and v on the other two.
+  template <int kAxis>
+  static R3 pointOn(R t, R u, R v) {
+    if constexpr (kAxis == 0) {
+      return R3{t, u, v};
+    } else if constexpr (kAxis == 1) {
+      return R3{u, t, v};
+    } else {
+      return R3{u, v, t};
+    }
+  }
+
+  // Hands the edges of a crossing row to c: edgeOf(i) is that of column i, its crossing going
+  // where the row keeps it.
+  template <int kAxis, class Collect, class EdgeOf>
+  void collect(Collect& c, SparseRow<R>& row, EdgeOf edgeOf) const {
+    row.fill([&](std::size_t i, R& out) {
+      Edge d = edgeOf(i);
+      d.out = &out;
+      c.template edge<kAxis>(*this, d);
+    });
+  }
+
   void makePlane(Tile& t, std::int64_t k, Plane& pl, Work& w) {
-    togetherOrInOrder([&] { makePlaneTogether(t, k, pl, w); }, [&] { makePlaneInOrder(t, k, pl); });
+    togetherOrInOrder([&] { planePass(t, k, pl, Together(w.edges)); },
+                      [&] { planePass(t, k, pl, InOrder{}); });
   }
 
   void sizePlane(const Tile& t, std::int64_t k, Plane& pl) const {
@@ -437,57 +407,40 @@ class Mesher {
     return true;
   }
 
-  void makePlaneTogether(Tile& t, std::int64_t k, Plane& pl, Work& w) {
-    sizePlane(t, k, pl);
-    const std::uint64_t item = 2 * static_cast<std::uint64_t>(k);
-    for (std::size_t j = t.j0; j <= t.j1; ++j) {
-      step(t, item, 0, j);
-      sampleRowBits(pl, j);
-    }
-    w.edges.clear();
-    for (std::size_t j = t.j0; j <= t.j1; ++j) {
-      const R* row = samples(pl, j);
-      const R yj = y(j);
-      pl.cx[j - pl.j0].fill([&](std::size_t i, R& out) {
-        w.edges.push_back({x(i), row[i], x(i + 1), row[i + 1], yj, pl.z, &out});
-      });
-    }
-    crossEdges<0>(w.edges);
-    for (std::size_t j = t.j0; j < t.j1; ++j) {
-      step(t, item, 1, j);
-      if (clearedBetween(pl, j)) continue;
-      crossMask(pl.cy[j - pl.j0], bits(pl, j), bits(pl, j + 1));
-    }
-    w.edges.clear();
-    for (std::size_t j = t.j0; j < t.j1; ++j) {
-      const R *sa = samples(pl, j), *sb = samples(pl, j + 1);
-      const R yj = y(j), yj1 = y(j + 1);
-      pl.cy[j - pl.j0].fill([&](std::size_t i, R& out) {
-        w.edges.push_back({yj, sa[i], yj1, sb[i], x(i), pl.z, &out});
-      });
-    }
-    crossEdges<1>(w.edges);
-    for (std::size_t j = t.j0; j < t.j1; ++j) {
-      step(t, item, 1, j);
-      if (!oneClass(pl, j, pl, j + 1)) zFaceRow(pl, j);
-    }
-  }
-
-  void makePlaneInOrder(Tile& t, std::int64_t k, Plane& pl) {
+  // Samples, inside bits and crossings of plane k, and its Z faces.
+  template <class Collect>
+  void planePass(Tile& t, std::int64_t k, Plane& pl, Collect c) {
     sizePlane(t, k, pl);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(k);
     // Samples, inside bits and x crossings, row by row.
     for (std::size_t j = t.j0; j <= t.j1; ++j) {
       step(t, item, 0, j);
-      sampleRow(pl, j);
+      sampleRowBits(pl, j);
+      const R* row = samples(pl, j);
+      const R yj = y(j);
+      collect<0>(c, pl.cx[j - pl.j0], [&](std::size_t i) {
+        return Edge{x(i), row[i], x(i + 1), row[i + 1], yj, pl.z, nullptr};
+      });
     }
-    // y crossings between rows, then the Z faces, which need both; none between two rows of
-    // one class.
+    c.template flush<0>(*this);
+    // y crossings between rows, then the Z faces, which need both: in order, each row's right
+    // after its crossings. None between two rows of one class.
     for (std::size_t j = t.j0; j < t.j1; ++j) {
       step(t, item, 1, j);
       if (clearedBetween(pl, j)) continue;
-      yCrossRow(pl, j);
-      zFaceRow(pl, j);
+      crossMask(pl.cy[j - pl.j0], bits(pl, j), bits(pl, j + 1));
+      const R *sa = samples(pl, j), *sb = samples(pl, j + 1);
+      const R yj = y(j), yj1 = y(j + 1);
+      collect<1>(c, pl.cy[j - pl.j0],
+                 [&](std::size_t i) { return Edge{yj, sa[i], yj1, sb[i], x(i), pl.z, nullptr}; });
+      if constexpr (Collect::kInOrder) zFaceRow(pl, j);
+    }
+    c.template flush<1>(*this);
+    if constexpr (!Collect::kInOrder) {
+      for (std::size_t j = t.j0; j < t.j1; ++j) {
+        step(t, item, 1, j);
+        if (!oneClass(pl, j, pl, j + 1)) zFaceRow(pl, j);
+      }
     }
   }
 
@@ -521,7 +474,7 @@ class Mesher {
     }
     R3* pts = buf.pts.data();
     buf.proven.clear();
-    if (!rowCells_.empty() && sampleGridRow(f_, rowCells_, pts, yj, zk, row, buf.proven)) {
+    if (sampler_.sampleRow(pts, yj, zk, row, buf.proven)) {
       if (buf.proven.empty()) {
         rowBits(row, b);
         return;
@@ -558,7 +511,7 @@ class Mesher {
       pts[i].z = zk;
     }
 #endif
-    sampleBatch(f_, pts, row, n);
+    sampler_.sample(pts, row, n);
     rowBits(row, b);
   }
 
@@ -587,35 +540,12 @@ class Mesher {
     cx.build(words_, [&](std::size_t w) { return (b[w] ^ shifted(b, w, words_)) & below(w, nx_); });
   }
 
-  // Samples, inside bits and x crossings of sample row j.
-  void sampleRow(Plane& pl, std::size_t j) {
-    R yj = y(j), zk = pl.z;
-    sampleRowBits(pl, j);
-    const R* row = samples(pl, j);
-    pl.cx[j - pl.j0].fill([&](std::size_t i, R& out) {
-      out = interpolate({x(i), row[i]}, {x(i + 1), row[i + 1]}, [&](R t) {
-        return pf_(R3{t, yj, zk});
-      });
-    });
-  }
-
-  // The crossings on the edges from sample row sa (at ta) to row sb (at tb), wherever the
-  // classes of their ends differ; at(i, t) is the point at t on the edge of column i.
-  template <class At>
-  void crossRow(SparseRow<R>& out, const Word* a, const R* sa, R ta, const Word* b, const R* sb,
-                R tb, At at) const {
-    crossMask(out, a, b);
-    out.fill([&](std::size_t i, R& v) {
-      v = interpolate({ta, sa[i]}, {tb, sb[i]}, [&](R t) { return pf_(at(i, t)); });
-    });
-  }
-
   // The edges between bit rows a and b whose ends are of both classes.
   void crossMask(SparseRow<R>& out, const Word* a, const Word* b) const {
     out.build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
   }
 
-  // The crossings of edges along axis kAxis (0 for x), as crossRow and sampleRow find them.
+  // The crossings of edges along axis kAxis, searched together.
   template <int kAxis>
   void crossEdges(const std::vector<Edge>& edges) const {
     interpolateEach(
@@ -626,13 +556,7 @@ class Mesher {
         },
         [&](std::size_t e, R t) {
           const Edge& d = edges[e];
-          if constexpr (kAxis == 0) {
-            return pf_(R3{t, d.u, d.v});
-          } else if constexpr (kAxis == 1) {
-            return pf_(R3{d.u, t, d.v});
-          } else {
-            return pf_(R3{d.u, d.v, t});
-          }
+          return pf_(pointOn<kAxis>(t, d.u, d.v));
         },
         [&](std::size_t e, R r) { *edges[e].out = r; });
   }
@@ -640,13 +564,6 @@ class Mesher {
   // The squares of cells i, i + 1 between bit rows a and b whose corners are of both classes.
   Word mixedSquares(const Word* a, const Word* b, std::size_t w) const {
     return mixed4(a[w], shifted(a, w, words_), b[w], shifted(b, w, words_)) & below(w, nx_);
-  }
-
-  void yCrossRow(Plane& pl, std::size_t j) {
-    R zk = pl.z;
-    auto at = [&](std::size_t i, R t) { return R3{x(i), t, zk}; };
-    crossRow(pl.cy[j - pl.j0], bits(pl, j), samples(pl, j), y(j), bits(pl, j + 1),
-             samples(pl, j + 1), y(j + 1), at);
   }
 
   void zFaceRow(Plane& pl, std::size_t j) {
@@ -673,8 +590,8 @@ class Mesher {
     sl.xf.resize(rows - 1);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(lo.k) + 3;
     // The z crossings of all rows together, or row by row where that fails.
-    togetherOrInOrder([&] { slabSidesTogether(t, lo, hi, w, item); },
-                      [&] { slabSidesInOrder(t, lo, hi, sl, item); });
+    togetherOrInOrder([&] { slabSides(t, lo, hi, sl, item, Together(w.edges)); },
+                      [&] { slabSides(t, lo, hi, sl, item, InOrder{}); });
     // X faces of the cells in row j, then the cubes of row j; none where the four rows around
     // them are of one class.
     for (std::size_t j = t.j0; j < t.j1; ++j) {
@@ -688,43 +605,29 @@ class Mesher {
     }
   }
 
-  void slabSidesTogether(Tile& t, const Plane& lo, const Plane& hi, Work& w, std::uint64_t item) {
-    Slab& sl = w.slab;
+  // The z crossings of row j, then the Y faces on the plane y_j, which need only them: in
+  // order, each row's right after its crossings. None where the row is of one class in both
+  // planes.
+  template <class Collect>
+  void slabSides(Tile& t, const Plane& lo, const Plane& hi, Slab& sl, std::uint64_t item,
+                 Collect c) {
     for (std::size_t j = t.j0; j <= t.j1; ++j) {
       step(t, item, 0, j);
       if (clearedAcross(lo, hi, sl, j)) continue;
       crossMask(sl.cz[j - lo.j0], bits(lo, j), bits(hi, j));
-    }
-    w.edges.clear();
-    for (std::size_t j = t.j0; j <= t.j1; ++j) {
       const R *sa = samples(lo, j), *sb = samples(hi, j);
       const R yj = y(j);
-      sl.cz[j - lo.j0].fill([&](std::size_t i, R& out) {
-        w.edges.push_back({lo.z, sa[i], hi.z, sb[i], x(i), yj, &out});
-      });
+      collect<2>(c, sl.cz[j - lo.j0],
+                 [&](std::size_t i) { return Edge{lo.z, sa[i], hi.z, sb[i], x(i), yj, nullptr}; });
+      if constexpr (Collect::kInOrder) yFaceRow(lo, hi, sl, j);
     }
-    crossEdges<2>(w.edges);
-    for (std::size_t j = t.j0; j <= t.j1; ++j) {
-      step(t, item, 0, j);
-      if (!oneClass(lo, j, hi, j)) yFaceRow(lo, hi, sl, j);
+    c.template flush<2>(*this);
+    if constexpr (!Collect::kInOrder) {
+      for (std::size_t j = t.j0; j <= t.j1; ++j) {
+        step(t, item, 0, j);
+        if (!oneClass(lo, j, hi, j)) yFaceRow(lo, hi, sl, j);
+      }
     }
-  }
-
-  void slabSidesInOrder(Tile& t, const Plane& lo, const Plane& hi, Slab& sl, std::uint64_t item) {
-    // z crossings of row j, then the Y faces on the plane y_j, which need only them.
-    for (std::size_t j = t.j0; j <= t.j1; ++j) {
-      step(t, item, 0, j);
-      if (clearedAcross(lo, hi, sl, j)) continue;
-      zCrossRow(lo, hi, sl, j);
-      yFaceRow(lo, hi, sl, j);
-    }
-  }
-
-  void zCrossRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
-    R yj = y(j);
-    auto at = [&](std::size_t i, R t) { return R3{x(i), yj, t}; };
-    crossRow(sl.cz[j - lo.j0], bits(lo, j), samples(lo, j), lo.z, bits(hi, j), samples(hi, j), hi.z,
-             at);
   }
 
   void yFaceRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
@@ -797,7 +700,9 @@ class Mesher {
     const FaceRef* ref = row.find(i);
     if (!ref || ref->count == 0) return;
     const R2* p = row.pts.data() + ref->off;
-    for (int s = 0; s < ref->count; ++s) {
+    // Each of the six faces adds at most kPerFace segments: the bound of the cube's room.
+    const int count = std::min<int>(ref->count, CubeSegs::kPerFace);
+    for (int s = 0; s < count; ++s) {
       int n = s == 0 ? ref->len0 : ref->len1;
       int t = cs.n++;
       cs.len[t] = n;
@@ -826,16 +731,14 @@ class Mesher {
 
   const Grid3& g_;
   R res_;
-  const Field3& f_;
-  const Field3 pf_;  // f for single points
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
-  std::uint64_t id_;               // never 0, never reused
-  std::vector<RowCell> rowCells_;  // of a region field, or empty
+  const GridSampler<R3> sampler_;
+  const Field3 pf_;   // f for single points
+  std::uint64_t id_;  // never 0, never reused
   std::size_t threads_;
   std::size_t bands_ = 1, runs_ = 1;
-  std::vector<R> work_;  // estimates, see estimateWork
-  std::size_t rowsQ_ = 0, planesQ_ = 0;
+  WorkEstimate work_;                                   // of a grid cut into several tiles
   std::vector<std::unique_ptr<Tile>> tiles_;            // run by run, band by band
   std::vector<std::unique_ptr<TriangleArena>> arenas_;  // one per run
   std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};

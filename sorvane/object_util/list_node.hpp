@@ -1,4 +1,4 @@
-// Member lists over a box: the members that cannot decide the value there are dropped.
+// Member lists of fields (unions, differences, intersections), and their pruning over a box.
 //
 // A running minimum gives the first member holding the smallest value (a running maximum the
 // last holding the largest), and the rounded forms blend the first two of a stable sort. A
@@ -7,16 +7,42 @@
 // dropped from a list with a member of unknown bound: that member might be NaN, or fail.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 #include "sorvane/object_util/field_node.hpp"
 
 namespace sorvane::detail {
 
-// The members left of a list, each negated or not, in their order; rounded lists always blend
-// the first two of the stable sort, whatever their count.
+enum class Combine { kMin, kMax };
+
+// The running step, the rounded blend and the two-extreme tracker of a min or a max list.
+template <Combine kOp>
+struct Extrema {
+  static R step(R m, R v) {
+    if constexpr (kOp == Combine::kMin) return plainMin(m, v);
+    return plainMax(m, v);
+  }
+  static R blend(R r, R x, R y) {
+    if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
+    return rmaxK(r, x, y);
+  }
+  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+};
+
+// A member list of two or more, each member negated where its mask says so (a difference
+// negates all but the first): running extrema when sharp, else the rounded extrema of the two
+// most extreme values. A rounded pair blends in its own order, unless pruning left it of a
+// longer list, whose first two by the stable sort blend whatever their count.
 template <class P, Combine kOp, bool kRounded>
-struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
-  KeptList(R radius, std::vector<ImplPtr<P>> ms, std::vector<char> negs)
-      : r(radius), neg(std::move(negs)) {
+struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
+  ListNode(R radius, std::vector<ImplPtr<P>> ms, std::vector<char> negs, bool inOrder)
+      : r(radius), neg(std::move(negs)), pairInOrder(inOrder) {
     int d = 0;
     for (auto& m : ms) {
       members.emplace_back(std::move(m));
@@ -28,35 +54,50 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
   static R step(R m, R v) { return Extrema<kOp>::step(m, v); }
   R blend(R x, R y) const { return Extrema<kOp>::blend(r, x, y); }
   using Two = typename Extrema<kOp>::Two;
-  R value(std::size_t i, P p) const {
-    R v = members[i](p);
-    return neg[i] ? -v : v;
-  }
 
+  // Drops the members that cannot decide the value anywhere in b.
   Pruned<P> prune(const BoxOf<P>& b) const override;
   bool prunable() const override { return true; }
 
+  // Calls the members' fields directly: through a helper taking the point again, the calls
+  // cost several percent more.
   R eval(P p) const override {
     const std::size_t n = members.size();
-    R a = value(0, p);
+    const char* ng = neg.data();
+    R a = members[0].f->eval(p);
+    if (ng[0]) a = -a;
     if constexpr (!kRounded) {
-      for (std::size_t i = 1; i < n; ++i) a = step(a, value(i, p));
+      for (std::size_t i = 1; i < n; ++i) {
+        R v = members[i].f->eval(p);
+        a = step(a, ng[i] ? -v : v);
+      }
       return a;
     } else {
+      R b = members[1].f->eval(p);
+      if (ng[1]) b = -b;
+      if (n == 2 && pairInOrder) return blend(a, b);
       Two two;
-      two.init(a, value(1, p));
-      for (std::size_t i = 2; i < n; ++i) two.add(value(i, p));
+      two.init(a, b);
+      for (std::size_t i = 2; i < n; ++i) {
+        R v = members[i].f->eval(p);
+        two.add(ng[i] ? -v : v);
+      }
       return blend(two.s1, two.s2);
+    }
+  }
+
+  // Member k's values at ps into out.
+  void values(std::size_t k, const P* ps, R* out, std::size_t m) const {
+    members[k].f->evalBatch(ps, out, m);
+    if (neg[k]) {
+      for (std::size_t i = 0; i < m; ++i) out[i] = -out[i];
     }
   }
 
   void evalChunk(const P* ps, R* out, std::size_t m) const {
     const std::size_t n = members.size();
     R tmp[kChunk];
-    members[0].f->evalBatch(ps, out, m);
-    if (neg[0]) {
-      for (std::size_t i = 0; i < m; ++i) out[i] = -out[i];
-    }
+    values(0, ps, out, m);
     if constexpr (!kRounded) {
       for (std::size_t k = 1; k < n; ++k) {
         members[k].f->evalBatch(ps, tmp, m);
@@ -67,19 +108,23 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
         }
       }
     } else {
+      values(1, ps, tmp, m);
+      if (n == 2 && pairInOrder) {
+        for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], tmp[i]);
+        return;
+      }
       R second[kChunk];
-      members[1].f->evalBatch(ps, tmp, m);
       for (std::size_t i = 0; i < m; ++i) {
         Two two;
-        two.init(out[i], neg[1] ? -tmp[i] : tmp[i]);
+        two.init(out[i], tmp[i]);
         out[i] = two.s1;
         second[i] = two.s2;
       }
       for (std::size_t k = 2; k < n; ++k) {
-        members[k].f->evalBatch(ps, tmp, m);
+        values(k, ps, tmp, m);
         for (std::size_t i = 0; i < m; ++i) {
           Two two{out[i], second[i]};
-          two.add(neg[k] ? -tmp[i] : tmp[i]);
+          two.add(tmp[i]);
           out[i] = two.s1;
           second[i] = two.s2;
         }
@@ -90,7 +135,8 @@ struct KeptList final : BatchNode<P, KeptList<P, kOp, kRounded>> {
 
   R r;
   std::vector<Child<P>> members;
-  std::vector<char> neg;
+  std::vector<char> neg;  // per member: 1 when it enters negated
+  bool pairInOrder;
 };
 
 // The three best of a list's values (smallest when kSmallest, else largest) with their
@@ -125,34 +171,32 @@ struct BestEnds {
   }
 };
 
-// A list over box b: members[i] enters negated when negated(i); rebuild(fs) makes a list of the
-// node's own kind from pruned members.
-template <class P, Combine kOp, bool kRounded, class Negated, class Rebuild>
-Pruned<P> pruneList(const BoxOf<P>& b, R r, const std::vector<Child<P>>& members, Negated negated,
-                    Rebuild rebuild) {
+template <class P, Combine kOp, bool kRounded>
+Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
   const std::size_t n = members.size();
   std::vector<Pruned<P>> ms;
   ms.reserve(n);
   bool allKnown = true, changed = false;
   for (std::size_t i = 0; i < n; ++i) {
     Pruned<P> c = pruneField<P>(members[i].own, b);
-    if (negated(i)) c.v = -c.v;
+    if (neg[i]) c.v = -c.v;
     allKnown = allKnown && c.v.known;
     changed = changed || c.f;
     ms.push_back(std::move(c));
   }
   // Member i's field over b.
   auto member = [&](std::size_t i) { return prunedOr(ms[i], members[i].own); };
+  // The list itself over b, of its own kind.
   auto same = [&]() -> ImplPtr<P> {
     if (!changed) return {};
     std::vector<ImplPtr<P>> fs;
     for (std::size_t i = 0; i < n; ++i) fs.push_back(member(i));
-    return rebuild(std::move(fs));
+    return std::make_shared<const ListNode>(r, std::move(fs), neg, pairInOrder);
   };
   if (!allKnown) return {Iv::unknown(), same()};
 
   auto single = [&](std::size_t j) -> ImplPtr<P> {
-    if (!negated(j)) return member(j);
+    if (!neg[j]) return member(j);
     return std::make_shared<const Unary<P, P, ComplementOp<P>>>(ComplementOp<P>{}, member(j));
   };
 
@@ -228,28 +272,41 @@ Pruned<P> pruneList(const BoxOf<P>& b, R r, const std::vector<Child<P>>& members
   for (std::size_t i = 0; i < n; ++i) {
     if (!keep[i]) continue;
     fs.push_back(member(i));
-    negs.push_back(negated(i) ? 1 : 0);
+    negs.push_back(neg[i]);
   }
-  return {whole,
-          std::make_shared<const KeptList<P, kOp, kRounded>>(r, std::move(fs), std::move(negs))};
+  return {whole, std::make_shared<const ListNode>(r, std::move(fs), std::move(negs), false)};
 }
 
-template <class P, Combine kOp, bool kRounded, bool kNegRest>
-Pruned<P> ListNode<P, kOp, kRounded, kNegRest>::prune(const BoxOf<P>& b) const {
-  return pruneList<P, kOp, kRounded>(
-      b, r, members, [](std::size_t i) { return kNegRest && i > 0; },
-      [this](std::vector<ImplPtr<P>> fs) -> ImplPtr<P> {
-        return std::make_shared<const ListNode>(r, std::move(fs));
-      });
+// The field of a member list: the error for an empty one, the member itself for one (every
+// form returns a lone value unchanged), else a list node. With negRest every member after the
+// first enters negated.
+template <class P, Combine kOp>
+ImplPtr<P> makeList(R r, std::vector<ImplPtr<P>> ms, bool negRest, const char* emptySharp,
+                    const char* emptyRounded) {
+  const bool sharp = r == 0;
+  if (ms.empty()) return std::make_shared<const Failing<P>>(sharp ? emptySharp : emptyRounded);
+  if (ms.size() == 1) return std::move(ms[0]);
+  std::vector<char> negs(ms.size(), negRest ? 1 : 0);
+  negs[0] = 0;
+  if (sharp)
+    return std::make_shared<const ListNode<P, kOp, false>>(r, std::move(ms), std::move(negs), true);
+  return std::make_shared<const ListNode<P, kOp, true>>(r, std::move(ms), std::move(negs), true);
 }
 
-template <class P, Combine kOp, bool kRounded>
-Pruned<P> KeptList<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
-  return pruneList<P, kOp, kRounded>(
-      b, r, members, [this](std::size_t i) { return neg[i] != 0; },
-      [this](std::vector<ImplPtr<P>> fs) -> ImplPtr<P> {
-        return std::make_shared<const KeptList>(r, std::move(fs), neg);
-      });
+template <class P>
+ImplPtr<P> unionField(R r, std::vector<ImplPtr<P>> ms) {
+  return makeList<P, Combine::kMin>(r, std::move(ms), false, "minimum: empty list",
+                                    "rminimum: empty list");
+}
+template <class P>
+ImplPtr<P> differenceField(R r, std::vector<ImplPtr<P>> ms) {
+  return makeList<P, Combine::kMax>(r, std::move(ms), true, "difference: empty list",
+                                    "rmaximum: empty list");
+}
+template <class P>
+ImplPtr<P> intersectField(R r, std::vector<ImplPtr<P>> ms) {
+  return makeList<P, Combine::kMax>(r, std::move(ms), false, "maximum: empty list",
+                                    "rmaximum: empty list");
 }
 
 }  // namespace sorvane::detail
