@@ -19,31 +19,24 @@ struct EdgeList {
     std::uint32_t begin, end;
   };
   std::shared_ptr<const std::vector<Seg>> all;
-  std::shared_ptr<const std::vector<Run>> runs;  // empty: every edge of all
+  std::shared_ptr<const std::vector<Run>> runs;  // never empty for a list of edges
   std::size_t count = 0;
 
   static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges) {
-    const std::size_t n = edges->size();
-    return {std::move(edges), {}, n};
+    const auto n = static_cast<std::uint32_t>(edges->size());
+    auto one = std::make_shared<const std::vector<Run>>(std::vector<Run>{{0, n}});
+    return {std::move(edges), std::move(one), n};
   }
   std::size_t size() const { return count; }
   bool empty() const { return count == 0; }
-  // fn(edges, n) for each run of n consecutive edges, in order.
-  template <class Fn>
-  void eachRun(Fn fn) const {
-    if (!runs) {
-      fn(all->data(), all->size());
-      return;
-    }
-    for (const Run& r : *runs) fn(all->data() + r.begin, std::size_t{r.end - r.begin});
-  }
   // fn(k, edge) for the k-th edge of the list, in order.
   template <class Fn>
   void each(Fn fn) const {
+    const Seg* e = all->data();
     std::size_t k = 0;
-    eachRun([&](const Seg* e, std::size_t n) {
-      for (std::size_t i = 0; i < n; ++i) fn(k++, e[i]);
-    });
+    for (const Run& r : *runs) {
+      for (std::uint32_t i = r.begin; i < r.end; ++i) fn(k++, e[i]);
+    }
   }
   // The edges whose keep(k) is true, of the k-th in this list; the list itself when all are.
   template <class Keep>
@@ -51,17 +44,16 @@ struct EdgeList {
     if (kept == count) return *this;
     auto out = std::make_shared<std::vector<Run>>();
     std::size_t k = 0;
-    eachRun([&](const Seg* e, std::size_t n) {
-      const auto first = static_cast<std::uint32_t>(e - all->data());
-      for (std::uint32_t i = 0; i < n; ++i, ++k) {
+    for (const Run& r : *runs) {
+      for (std::uint32_t i = r.begin; i < r.end; ++i, ++k) {
         if (!keep(k)) continue;
-        if (!out->empty() && out->back().end == first + i) {
+        if (!out->empty() && out->back().end == i) {
           ++out->back().end;
         } else {
-          out->push_back({first + i, first + i + 1});
+          out->push_back({i, i + 1});
         }
       }
-    });
+    }
     out->shrink_to_fit();
     return {all, std::move(out), kept};
   }
@@ -95,12 +87,18 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   PolygonField(EdgeList n, EdgeList c, int r, int l, R s)
       : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
 
+  // The hot loops below walk the runs by hand: through a callback the compiler reloads the
+  // points and results from memory on every step.
   R eval(R2 p) const override {
-    R d = 0;
-    near.each([&](std::size_t k, const Seg& e) {
-      const R v = e.dist2(p);
-      d = k == 0 ? v : plainMin(d, v);
-    });
+    const Seg* edges = near.all->data();
+    const std::vector<EdgeList::Run>& runs = *near.runs;
+    R d = edges[runs[0].begin].dist2(p);
+    std::uint32_t from = runs[0].begin + 1;
+    for (const EdgeList::Run& r : runs) {
+      for (std::uint32_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
+        d = plainMin(d, edges[i].dist2(p));
+      from = 0;
+    }
     d = std::sqrt(d);
     return inside(p) ? -d : d;
   }
@@ -120,24 +118,38 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
 
   bool inside(R2 p) const {
     int right = right0, left = left0;
-    cross.each([&](std::size_t, const Seg& e) { countCrossing(e, p, right, left); });
+    const Seg* edges = cross.all->data();
+    for (const EdgeList::Run& r : *cross.runs) {
+      for (std::uint32_t i = r.begin; i < r.end; ++i) countCrossing(edges[i], p, right, left);
+    }
     return right % 2 == 1 && left % 2 == 1;
   }
 
   void evalChunk(const R2* ps, R* out, std::size_t m) const {
-    near.each([&](std::size_t k, const Seg& e) {
-      if (k == 0) {
-        for (std::size_t i = 0; i < m; ++i) out[i] = e.dist2(ps[i]);
-      } else {
+    const Seg* edges = near.all->data();
+    const std::vector<EdgeList::Run>& runs = *near.runs;
+    {
+      const Seg& e = edges[runs[0].begin];
+      for (std::size_t i = 0; i < m; ++i) out[i] = e.dist2(ps[i]);
+    }
+    std::uint32_t from = runs[0].begin + 1;
+    for (const EdgeList::Run& r : runs) {
+      for (std::uint32_t k = from > r.begin ? from : r.begin; k < r.end; ++k) {
+        const Seg& e = edges[k];
         for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
       }
-    });
+      from = 0;
+    }
     for (std::size_t i = 0; i < m; ++i) out[i] = std::sqrt(out[i]);
     int right[kChunk], left[kChunk];
     for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
-    cross.each([&](std::size_t, const Seg& e) {
-      for (std::size_t i = 0; i < m; ++i) countCrossing(e, ps[i], right[i], left[i]);
-    });
+    const Seg* crossing = cross.all->data();
+    for (const EdgeList::Run& r : *cross.runs) {
+      for (std::uint32_t k = r.begin; k < r.end; ++k) {
+        const Seg& e = crossing[k];
+        for (std::size_t i = 0; i < m; ++i) countCrossing(e, ps[i], right[i], left[i]);
+      }
+    }
     for (std::size_t i = 0; i < m; ++i) {
       if (right[i] % 2 == 1 && left[i] % 2 == 1) out[i] = -out[i];
     }

@@ -165,12 +165,7 @@ struct RegionField final : Impl<P> {
     }
     return idx;
   }
-  // A cell without a tree of its own (one of proven sign) evaluates the box's.
-  const Impl<P>* at(std::size_t c) const {
-    if (c == kOutside) return full.get();
-    const Impl<P>* t = cells[c].get();
-    return t ? t : root.get();
-  }
+  const Impl<P>* at(std::size_t c) const { return c == kOutside ? full.get() : cells[c].get(); }
 
   void sample(const P* ps, R* out, std::size_t n) const {
     forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
@@ -348,7 +343,6 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   }
   const ImplPtr<P> root =
       prunedOr(pruneField<P>(g->full, cellBox<P>(*g, zero, g->cellsPer, reach)), g->full);
-  g->root = root;
   g->cells.resize(total);
   g->fill.assign(total, 0);
   parallelFor(blocks, [&](std::size_t b) {
@@ -372,16 +366,13 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       for (std::size_t k = 0; k < D; ++k) c1[k] = c[k] + 1;
       std::size_t idx = 0;
       for (std::size_t k = D; k-- > 0;) idx = idx * g->cellsPer[k] + c[k];
-      // The samplers never evaluate a cell of proven sign, so it keeps no tree of its own and
-      // evaluates the box's (the same values): no pruned copy to hold, and no reference to
-      // count on the box's tree from every thread.
       if (blockFill != 0) {
-        g->cells[idx] = nullptr;
+        g->cells[idx] = inBlock;
         g->fill[idx] = blockFill;
       } else {
         Pruned<P> pc = pruneField<P>(inBlock, cellBox<P>(*g, c, c1, reach));
         g->fill[idx] = signFill(pc.v, reach);
-        if (g->fill[idx] == 0) g->cells[idx] = prunedOr(std::move(pc), inBlock);
+        g->cells[idx] = prunedOr(std::move(pc), inBlock);
       }
       std::size_t k = 0;
       for (; k < D; ++k) {
@@ -392,7 +383,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
     }
   });
   g->pruned = false;
-  for (const auto& c : g->cells) g->pruned = g->pruned || (c ? c : root) != g->full;
+  for (const auto& c : g->cells) g->pruned = g->pruned || c != g->full;
   bool any = g->pruned;
   for (R v : g->fill) any = any || v != 0;
   if (!any) return f;

@@ -12,7 +12,7 @@ namespace sorvane {
 // A value is inside when it is a finite number no greater than 0. NaN and infinities of either
 // sign are outside: a field with a pole, an apex or a zero scale on the grid then still gives
 // closed outlines, as every crossing lies at a finite point.
-inline bool insideValue(R v) { return v <= 0 && v >= -std::numeric_limits<R>::max(); }
+inline bool insideValue(R v) { return (v <= 0) & (v >= -std::numeric_limits<R>::max()); }
 
 // The crossing on the edge from a, whose value va is finite and inside, to b, whose value is not
 // finite. It is taken from the finite end alone: |va| from a, as far as a distance field would

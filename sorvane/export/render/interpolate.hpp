@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "sorvane/definitions.hpp"
@@ -25,13 +26,16 @@ struct CrossingSearch {
   // it ends without it, at result.
   bool start(std::pair<R, R> pa, std::pair<R, R> pb) {
     const R va = pa.second, vb = pb.second;
+    // Both finite, of one sign and not 0: no crossing. The commonest case, tested first.
+    const R both = va * vb;
+    if (both > 0 && both <= std::numeric_limits<R>::max()) return end(pa.first);
     // An end that is not finite is outside, and the field is not searched toward it.
     if (!std::isfinite(va) || !std::isfinite(vb)) {
       if (insideValue(va)) return end(crossingFromFinite(pa.first, va, pb.first));
       if (insideValue(vb)) return end(crossingFromFinite(pb.first, vb, pa.first));
       return end(pa.first);
     }
-    if (va * vb > 0 || va == 0) return end(pa.first);
+    if (both > 0 || va == 0) return end(pa.first);
     if (vb == 0) return end(pb.first);
     if (va > vb) {
       a = pa.first, fa = va, b = pb.first, fb = vb;
