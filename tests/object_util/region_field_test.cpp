@@ -18,6 +18,7 @@
 #include "sorvane/object_util/field_node.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/polygon_field.hpp"
 #include "test_util.hpp"
 
 namespace sorvane {
@@ -291,6 +292,43 @@ TEST(RegionBound, LongListsPruneExactly) {
       }
     }
   }
+}
+
+// A dense outline pruned over small boxes keeps what it needs as a few runs of the outline's own
+// edges, never a copy of them: its memory per region does not grow with its edge count.
+TEST(RegionBound, DenseOutlinesKeepRunsOfTheirOwnEdges) {
+  std::vector<R2> pts(100000);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const R a = 6.283185307179586 * static_cast<R>(i) / static_cast<R>(pts.size());
+    pts[i] = {10 * std::cos(a), 10 * std::sin(a)};
+  }
+  const auto full = implOf(getSorvane2(make2(PolygonR{0, pts})));
+  const auto* whole = dynamic_cast<const detail::PolygonField*>(full.get());
+  ASSERT_NE(whole, nullptr);
+  // Near the outline, inside it, and outside it.
+  int pruned = 0;
+  for (const R2 c : {R2{9.8, 0.3}, R2{-0.7, -9.9}, R2{2, 1}, R2{11, 11}}) {
+    SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+    Box2 box{Iv::of(c.x - 0.6, c.x + 0.6), Iv::of(c.y - 0.6, c.y + 0.6)};
+    detail::Pruned<R2> p = detail::pruneField<R2>(full, box);
+    if (p.f) {
+      ++pruned;
+      const auto* part = dynamic_cast<const detail::PolygonField*>(p.f.get());
+      ASSERT_NE(part, nullptr);
+      EXPECT_EQ(part->near.all, whole->near.all);
+      EXPECT_EQ(part->cross.all, whole->near.all);
+      EXPECT_LE(part->near.runs->size(), 4u);
+      EXPECT_LE(part->cross.runs->size(), 4u);
+    }
+    const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
+    for (int i = 0; i <= 8; ++i) {
+      for (int j = 0; j <= 8; ++j) {
+        const R2 q{at(box.x, i, 8), at(box.y, j, 8)};
+        ASSERT_EQ(valueText(*full, q), valueText(*pf, q)) << q.x << ", " << q.y;
+      }
+    }
+  }
+  EXPECT_EQ(pruned, 4);
 }
 
 // The mesh front end meshes with the pruned field; the mesher on the full field gives the same
