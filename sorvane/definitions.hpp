@@ -210,8 +210,8 @@ struct Node3;
 
 /// A 2D object: a cheap handle to an immutable, shareable tree of shapes and operations, built by
 /// the functions of primitives.hpp. Copies share the tree; it may be read from many threads at
-/// once. A default-constructed handle is empty and may only be assigned to or destroyed. The last
-/// owner frees the tree without deep recursion, so a tree of any depth is freed safely.
+/// once. A default-constructed handle is empty and may only be assigned to, tested or destroyed.
+/// The last owner frees the tree without deep recursion, so a tree of any depth is freed safely.
 class SymbolicObj2 : public TreeHandle<Node2> {
  public:
   using TreeHandle::TreeHandle;

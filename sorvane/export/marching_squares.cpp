@@ -1,8 +1,8 @@
 // The marching-squares outline: unjoined, unoriented segments of a 2D field, in quadrant order.
 #include "sorvane/export/marching_squares.hpp"
 
+#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "sorvane/export/render/handle_polylines.hpp"
 #include "sorvane/export/render/inside.hpp"
@@ -13,9 +13,6 @@
 namespace sorvane::MarchingSquares {
 
 namespace {
-
-constexpr R kMax = std::numeric_limits<R>::max();
-constexpr R kInf = std::numeric_limits<R>::infinity();
 
 struct Seg {
   R2 p, q;
@@ -80,9 +77,9 @@ SegRow contourRow(const SquareGrid& g, const std::vector<R>& below, const std::v
     const Case* c = &kCases[idx];
     if (idx == 6 || idx == 9) {
       const R centre = f(R2{(xL + xR) / 2, (yB + yT) / 2});
-      // An infinite centre is outside; a NaN one joins the inside corners of both saddles.
-      if (idx == 6 && !(centre <= 0 && centre >= -kMax)) c = &kSaddle6Outside;
-      if (idx == 9 && (centre > 0 || centre == -kInf)) c = &kSaddle9Outside;
+      // A NaN centre joins the inside corners of both saddles.
+      if (idx == 6 && !insideValue(centre)) c = &kSaddle6Outside;
+      if (idx == 9 && !insideValue(centre) && !std::isnan(centre)) c = &kSaddle9Outside;
     }
     auto point = [&](Edge e) {
       switch (e) {

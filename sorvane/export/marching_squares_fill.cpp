@@ -2,7 +2,7 @@
 #include "sorvane/export/marching_squares_fill.hpp"
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
 
 #include "sorvane/export/render/inside.hpp"
 #include "sorvane/export/square_grid.hpp"
@@ -67,8 +67,8 @@ std::vector<Triangle2> fillRow(const SquareGrid& g, const std::vector<R>& below,
         break;
       case 0b1001: {
         const R c = f(R2{(xL + xR) / 2, (yB + yT) / 2});
-        // An infinite centre is outside; a NaN one joins the inside corners of the other saddle.
-        if (c <= 0 && c >= -std::numeric_limits<R>::max()) {
+        // A NaN centre separates here and joins the inside corners of the other saddle.
+        if (insideValue(c)) {
           // The hexagon lb, B, R, rt, T, L is convex: a fan from lb covers it.
           tri(lb, eB, eR);
           tri(lb, eR, rt);
@@ -90,7 +90,7 @@ std::vector<Triangle2> fillRow(const SquareGrid& g, const std::vector<R>& below,
         break;
       case 0b0110: {
         const R c = f(R2{(xL + xR) / 2, (yB + yT) / 2});
-        if (c > 0 || c == -std::numeric_limits<R>::infinity()) {
+        if (!insideValue(c) && !std::isnan(c)) {
           tri(lt, eL, eT);
           tri(rb, eB, eR);
         } else {

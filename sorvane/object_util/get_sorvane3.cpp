@@ -141,13 +141,13 @@ struct ExtrudeOp {
   R r, hh;
   R2 point(R3 p) const { return {p.x, p.y}; }
   R value(R f, R3 p) const {
-    R cap = std::fabs(p.z - hh) - hh;
+    R cap = CapOp{hh}(p);
     if constexpr (kRounded) return rmaxK(r, f, cap);
     return plainMax(f, cap);
   }
   Box2 pointBox(const Box3& b) const { return {b.x, b.y}; }
   Iv valueBound(Iv f, const Box3& b) const {
-    Iv cap = fabs(b.z - hh) - hh;
+    Iv cap = CapOp{hh}.bound(b);
     if constexpr (kRounded) return rmaxBound(r, f, cap);
     return ivMax(f, cap);
   }
@@ -155,7 +155,7 @@ struct ExtrudeOp {
   // so that the caps of a many-sided prism do not evaluate its outline, or the profile, so that
   // its sides do not evaluate the slab. Null where both can decide.
   ImplPtr<R3> simplified(Iv f, const Box3& b, const ImplPtr<R2>& profile) const {
-    const Iv cap = fabs(b.z - hh) - hh;
+    const Iv cap = CapOp{hh}.bound(b);
     if (!f.known || !cap.known) return {};
     if (kRounded && !noBlend(r, f - cap)) return {};
     // plainMax(f, cap) is cap where f <= cap, and f where f > cap.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,14 +15,14 @@ namespace sorvane::detail {
 // costs nothing.
 struct EdgeList {
   struct Run {
-    std::uint32_t begin, end;
+    std::size_t begin, end;
   };
   std::shared_ptr<const std::vector<Seg>> all;
   std::shared_ptr<const std::vector<Run>> runs;  // never empty for a list of edges
   std::size_t count = 0;
 
   static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges) {
-    const auto n = static_cast<std::uint32_t>(edges->size());
+    const std::size_t n = edges->size();
     auto one = std::make_shared<const std::vector<Run>>(std::vector<Run>{{0, n}});
     return {std::move(edges), std::move(one), n};
   }
@@ -35,7 +34,7 @@ struct EdgeList {
     const Seg* e = all->data();
     std::size_t k = 0;
     for (const Run& r : *runs) {
-      for (std::uint32_t i = r.begin; i < r.end; ++i) fn(k++, e[i]);
+      for (std::size_t i = r.begin; i < r.end; ++i) fn(k++, e[i]);
     }
   }
   // The edges whose keep(k) is true, of the k-th in this list; the list itself when all are.
@@ -45,7 +44,7 @@ struct EdgeList {
     auto out = std::make_shared<std::vector<Run>>();
     std::size_t k = 0;
     for (const Run& r : *runs) {
-      for (std::uint32_t i = r.begin; i < r.end; ++i, ++k) {
+      for (std::size_t i = r.begin; i < r.end; ++i, ++k) {
         if (!keep(k)) continue;
         if (!out->empty() && out->back().end == i) {
           ++out->back().end;
@@ -93,9 +92,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     const Seg* edges = near.all->data();
     const std::vector<EdgeList::Run>& runs = *near.runs;
     R d = edges[runs[0].begin].dist2(p);
-    std::uint32_t from = runs[0].begin + 1;
+    std::size_t from = runs[0].begin + 1;
     for (const EdgeList::Run& r : runs) {
-      for (std::uint32_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
+      for (std::size_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
         d = plainMin(d, edges[i].dist2(p));
       from = 0;
     }
@@ -120,7 +119,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     int right = right0, left = left0;
     const Seg* edges = cross.all->data();
     for (const EdgeList::Run& r : *cross.runs) {
-      for (std::uint32_t i = r.begin; i < r.end; ++i) countCrossing(edges[i], p, right, left);
+      for (std::size_t i = r.begin; i < r.end; ++i) countCrossing(edges[i], p, right, left);
     }
     return right % 2 == 1 && left % 2 == 1;
   }
@@ -132,9 +131,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       const Seg& e = edges[runs[0].begin];
       for (std::size_t i = 0; i < m; ++i) out[i] = e.dist2(ps[i]);
     }
-    std::uint32_t from = runs[0].begin + 1;
+    std::size_t from = runs[0].begin + 1;
     for (const EdgeList::Run& r : runs) {
-      for (std::uint32_t k = from > r.begin ? from : r.begin; k < r.end; ++k) {
+      for (std::size_t k = from > r.begin ? from : r.begin; k < r.end; ++k) {
         const Seg& e = edges[k];
         for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
       }
@@ -145,7 +144,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
     const Seg* crossing = cross.all->data();
     for (const EdgeList::Run& r : *cross.runs) {
-      for (std::uint32_t k = r.begin; k < r.end; ++k) {
+      for (std::size_t k = r.begin; k < r.end; ++k) {
         const Seg& e = crossing[k];
         for (std::size_t i = 0; i < m; ++i) countCrossing(e, ps[i], right[i], left[i]);
       }
@@ -158,8 +157,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   bool prunable() const override { return near.size() > 1 || !cross.empty(); }
 
   Pruned<R2> prune(const Box2& b) const override {
-    // Runs hold 32-bit indices.
-    if (!finite || !known(b) || near.all->size() >= 0xffffffffu) return {Iv::unknown(), {}};
+    if (!finite || !known(b)) return {Iv::unknown(), {}};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
     const R big = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     // Beyond this the crossing test's products and the squared distances overflow, and their

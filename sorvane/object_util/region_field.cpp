@@ -257,7 +257,6 @@ struct RegionField final : Impl<P> {
   std::array<R, D> lo{}, size{}, inv{};
   std::array<std::size_t, D> cellsPer{};
   ImplPtr<P> full;
-  ImplPtr<P> root;                // full pruned over the whole box
   std::vector<ImplPtr<P>> cells;  // x fastest
   std::vector<R> fill;            // per cell: 0, or a value of the sign proven up to the reach
   bool pruned = true;             // false when every cell evaluates the full field

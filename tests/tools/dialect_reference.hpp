@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "sorvane/deravuredur.hpp"
-#include "sorvane/deravuredur/modules/module_util.hpp"
 #include "sorvane/deravuredur/primitives.hpp"
 #include "sorvane/object_util/get_box.hpp"
 

@@ -18,18 +18,26 @@ enum class PairEquality { Unequal, Equal, Lists };
 // lengths are unequal. Deep lists are walked without deep recursion.
 template <class ReadPair>
 bool valuesEqual(const OVal& a, const OVal& b, ReadPair pair) {
-  std::vector<std::pair<const OVal*, const OVal*>> work{{&a, &b}};
+  // Values that are not both lists are answered without a work list.
+  const PairEquality top = pair(a, b);
+  if (top != PairEquality::Lists) return top == PairEquality::Equal;
+  std::vector<std::pair<const OVal*, const OVal*>> work;
+  // Queues the items of two lists, the left ones to be read first; a prefix is not the whole
+  // list.
+  auto items = [&](const OVal& x, const OVal& y) {
+    const auto& xs = x.as<OList>()->items;
+    const auto& ys = y.as<OList>()->items;
+    if (xs.size() != ys.size()) return false;
+    for (std::size_t i = xs.size(); i-- > 0;) work.push_back({&xs[i], &ys[i]});
+    return true;
+  };
+  if (!items(a, b)) return false;
   while (!work.empty()) {
     const auto [x, y] = work.back();
     work.pop_back();
     const PairEquality e = pair(*x, *y);
     if (e == PairEquality::Unequal) return false;
-    if (e == PairEquality::Equal) continue;
-    const auto& xs = x->as<OList>()->items;
-    const auto& ys = y->as<OList>()->items;
-    // A prefix is not the whole list.
-    if (xs.size() != ys.size()) return false;
-    for (std::size_t i = xs.size(); i-- > 0;) work.push_back({&xs[i], &ys[i]});
+    if (e == PairEquality::Lists && !items(*x, *y)) return false;
   }
   return true;
 }

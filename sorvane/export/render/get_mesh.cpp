@@ -105,8 +105,8 @@ struct Tile {
 // The segments of one cube, lifted into space and oriented around it. The points are left
 // unset until written: clearing them for every row of cubes costs more than it is worth.
 struct CubeSegs {
-  // A face holds at most two segments, as FaceSegs does, and a cube has six faces.
-  static constexpr int kPerFace = 2;
+  // A face holds at most FaceSegs' segments, and a cube has six faces.
+  static constexpr int kPerFace = FaceSegs::kMax;
   static constexpr int kMax = 6 * kPerFace;
   int n = 0;
   int len[kMax];

@@ -23,9 +23,10 @@ struct SideCrossings {
 
 // The segments of one square without allocation: up to two polylines of refined points.
 struct FaceSegs {
+  static constexpr int kMax = 2;  // segments of one square
   int count = 0;
-  int len[2] = {0, 0};
-  R2 pts[2][kMaxRefinedPoints];
+  int len[kMax] = {0, 0};
+  R2 pts[kMax][kMaxRefinedPoints];
 };
 
 namespace detail {
