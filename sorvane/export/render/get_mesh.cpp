@@ -32,9 +32,7 @@
 #include "sorvane/object_util/region_field.hpp"
 #include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
-
 namespace sorvane {
-
 namespace {
 
 using namespace detail;
@@ -58,7 +56,7 @@ struct Plane {
 // Everything of one slab between two planes, over the rows of a tile.
 struct Slab {
   std::vector<SparseRow<R>> cz;  // every sample row
-  std::vector<FaceRow> xf;       // every cell row, planes x_i for i = 0..nx
+  FaceRow xf;                    // of the cell row at hand, planes x_i for i = 0..nx
   std::vector<FaceRow> yf;       // every sample row (planes y_j), cells i = 0..nx-1
 };
 
@@ -76,6 +74,20 @@ struct Work {
   std::vector<Edge> edges;
 };
 
+// The blocks of one run's tiles. Triangles, squares and keys are copied (or dropped) at
+// different times, so each kind keeps blocks of its own: a block goes back as soon as its kind
+// is copied, instead of being held by the rooms of another.
+struct RunArenas {
+  RunArenas(std::size_t blockBytes, std::size_t firstBytes)
+      : tris(blockBytes, firstBytes), sqs(blockBytes, firstBytes), keys(blockBytes, firstBytes) {}
+  TriangleArena tris, sqs, keys;
+  void close() {
+    tris.close();
+    sqs.close();
+    keys.close();
+  }
+};
+
 // The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
 // and sqsEnd[q] count those of slabs k0 .. k0 + q.
 struct Tile {
@@ -83,12 +95,12 @@ struct Tile {
   std::int64_t k0 = 0, k1 = 0;
   TriangleBlocks tris, sqs;
   KeyBlocks trisKeys, sqsKeys;  // finKey of each triangle
-  // The arena the lists take their rooms from, and the end of their pushes.
-  void use(TriangleArena& a) {
-    tris.use(a);
-    sqs.use(a);
-    trisKeys.use(a);
-    sqsKeys.use(a);
+  // The arenas the lists take their rooms from, and the end of their pushes.
+  void use(RunArenas& a) {
+    tris.use(a.tris);
+    sqs.use(a.sqs);
+    trisKeys.use(a.keys);
+    sqsKeys.use(a.keys);
   }
   void finish() {
     tris.finish();
@@ -185,8 +197,8 @@ class Mesher {
     // a lone tile, which keeps the whole mesh, in larger ones after a small first one.
     const bool alone = tiles_.size() == 1;
     for (std::size_t r = 0; r < runs_; ++r) {
-      arenas_.push_back(alone ? std::make_unique<TriangleArena>(kAlone, kAloneFirst)
-                              : std::make_unique<TriangleArena>(kShared, kShared));
+      arenas_.push_back(alone ? std::make_unique<RunArenas>(kAlone, kAloneFirst)
+                              : std::make_unique<RunArenas>(kShared, kShared));
     }
     parallelFor(workers, [&](std::size_t) {
       std::unique_ptr<Work> w = std::make_unique<Work>();
@@ -250,7 +262,7 @@ class Mesher {
   static constexpr std::size_t kAlone = std::size_t{4} << 20, kAloneFirst = std::size_t{256} << 10,
                                kShared = std::size_t{2} << 20;
 
-  void runTile(Tile& t, Work& w, TriangleArena& arena) {
+  void runTile(Tile& t, Work& w, RunArenas& arena) {
     t.use(arena);
     try {
       Plane* lo = &w.planes[0];
@@ -325,9 +337,13 @@ class Mesher {
   struct Together {
     static constexpr bool kInOrder = false;
     explicit Together(std::vector<Edge>& e) : edges(e) { edges.clear(); }
+    // A pass along a flat face crosses at nearly every point of the plane: searched a chunk
+    // at a time, the list stays small rather than growing to the plane's size.
+    static constexpr std::size_t kChunk = 1024;
     template <int kAxis>
-    void edge(const Mesher&, const Edge& d) {
+    void edge(const Mesher& m, const Edge& d) {
       edges.push_back(d);
+      if (edges.size() == kChunk) flush<kAxis>(m);
     }
     template <int kAxis>
     void flush(const Mesher& m) {
@@ -587,7 +603,6 @@ class Mesher {
     const std::size_t rows = t.j1 - t.j0 + 1;
     sl.cz.resize(rows);
     sl.yf.resize(rows);
-    sl.xf.resize(rows - 1);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(lo.k) + 3;
     // The z crossings of all rows together, or row by row where that fails.
     togetherOrInOrder([&] { slabSides(t, lo, hi, sl, item, Together(w.edges)); },
@@ -596,10 +611,8 @@ class Mesher {
     // them are of one class.
     for (std::size_t j = t.j0; j < t.j1; ++j) {
       step(t, item, 1, j);
-      if (oneClass(lo, j, lo, j + 1) && oneClass(lo, j, hi, j) && oneClass(lo, j, hi, j + 1)) {
-        sl.xf[j - lo.j0].clear(words_);
+      if (oneClass(lo, j, lo, j + 1) && oneClass(lo, j, hi, j) && oneClass(lo, j, hi, j + 1))
         continue;
-      }
       xFaceRow(lo, hi, sl, j);
       cubeRow(lo, hi, sl, j, sink);
     }
@@ -652,9 +665,9 @@ class Mesher {
     const Word* c = bits(hi, j);
     const Word* d = bits(hi, j + 1);
     const std::size_t r = j - lo.j0;
-    sl.xf[r].build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
+    sl.xf.build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
     R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
-    sl.xf[r].fillFaces([&](std::size_t i, FaceSegs& out) {
+    sl.xf.fillFaces([&](std::size_t i, FaceSegs& out) {
       R xi = x(i);
       auto g = [&](R2 p) { return pf_(R3{xi, p.x, p.y}); };
       CornerValues cv{sample(lo, j, i), sample(lo, j + 1, i), sample(hi, j, i),
@@ -684,8 +697,8 @@ class Mesher {
         std::size_t i = w * 64 + static_cast<std::size_t>(std::countr_zero(m));
         cs.n = 0;
         R xi = x(i), xi1 = x(i + 1);
-        add(cs, sl.xf[r], i, false, [&](R2 p) { return R3{xi, p.x, p.y}; });
-        add(cs, sl.xf[r], i + 1, true, [&](R2 p) { return R3{xi1, p.x, p.y}; });
+        add(cs, sl.xf, i, false, [&](R2 p) { return R3{xi, p.x, p.y}; });
+        add(cs, sl.xf, i + 1, true, [&](R2 p) { return R3{xi1, p.x, p.y}; });
         add(cs, sl.yf[r], i, true, [&](R2 p) { return R3{p.x, yj, p.y}; });
         add(cs, sl.yf[r + 1], i, false, [&](R2 p) { return R3{p.x, yj1, p.y}; });
         add(cs, lo.zf[r], i, false, [&](R2 p) { return R3{p.x, p.y, zk}; });
@@ -738,9 +751,9 @@ class Mesher {
   std::uint64_t id_;  // never 0, never reused
   std::size_t threads_;
   std::size_t bands_ = 1, runs_ = 1;
-  WorkEstimate work_;                                   // of a grid cut into several tiles
-  std::vector<std::unique_ptr<Tile>> tiles_;            // run by run, band by band
-  std::vector<std::unique_ptr<TriangleArena>> arenas_;  // one per run
+  WorkEstimate work_;                               // of a grid cut into several tiles
+  std::vector<std::unique_ptr<Tile>> tiles_;        // run by run, band by band
+  std::vector<std::unique_ptr<RunArenas>> arenas_;  // one per run
   std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};
 };
 

@@ -72,6 +72,9 @@ bool opposite(const Triangle& s, const Triangle& t) {
 // The largest pairing table a thread keeps between parts and calls.
 constexpr std::size_t kKeptTableBytes = std::size_t{1} << 20;
 
+// The entries of the parts paired at once (8 bytes each), unless one part alone has more.
+constexpr std::size_t kGroupEntries = std::size_t{1} << 20;
+
 }  // namespace
 
 bool nonDegenerateTriangle(const Triangle& t) {
@@ -154,6 +157,19 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
     }
   }
   partStart[parts] = run;
+  // The parts are paired a group at a time, each group's entries in one array reused by the
+  // next, so that a large mesh holds a bounded share of its entries at once. groups[g] is the
+  // first part of group g.
+  std::vector<std::size_t> groups{0};
+  std::size_t most = 0;
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (p > groups.back() && partStart[p + 1] - partStart[groups.back()] > kGroupEntries) {
+      most = std::max<std::size_t>(most, partStart[p] - partStart[groups.back()]);
+      groups.push_back(p);
+    }
+  }
+  most = std::max<std::size_t>(most, partStart[parts] - partStart[groups.back()]);
+  groups.push_back(parts);
   // Each entry carries its key, so a part is paired reading its entries in a row rather than
   // the keys of scattered triangles. Left unset here: the parallel pass writes every entry, so
   // the pages are first touched on all threads; a large array lies in huge pages of its own.
@@ -178,14 +194,9 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
     std::size_t bytes;
     bool mapped;
     Keyed* p;
-  } order(n);
-  parallelFor(blocks, [&](std::size_t b) {
-    forBlock(b, [&](std::size_t i, std::uint32_t k) {
-      order.p[counts[b * parts + partOf(k)]++] = Keyed{k, static_cast<std::uint32_t>(i)};
-    });
-  });
-  parallelFor(parts, [&](std::size_t p) {
-    std::size_t begin = partStart[p], end = partStart[p + 1];
+  } order(most);
+  auto pairPart = [&](std::size_t p, std::size_t base) {
+    std::size_t begin = partStart[p] - base, end = partStart[p + 1] - base;
     if (end - begin < 2) return;
     // Slots keep the key, so probing reads only the table.
     struct Slot {
@@ -214,7 +225,18 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
       }
       if (!paired) table[slot] = Slot{k, static_cast<std::uint32_t>(i + 1)};
     }
-  });
+  };
+  for (std::size_t g = 0; g + 1 < groups.size(); ++g) {
+    const std::size_t first = groups[g], last = groups[g + 1], base = partStart[first];
+    parallelFor(blocks, [&](std::size_t b) {
+      forBlock(b, [&](std::size_t i, std::uint32_t k) {
+        const std::size_t p = partOf(k);
+        if (p >= first && p < last)
+          order.p[counts[b * parts + p]++ - base] = Keyed{k, static_cast<std::uint32_t>(i)};
+      });
+    });
+    parallelFor(last - first, [&](std::size_t q) { pairPart(first + q, base); });
+  }
 }
 
 void removeFinPairs(TriangleMesh& mesh) {
