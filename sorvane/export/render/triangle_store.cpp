@@ -1,6 +1,7 @@
 // The mesher's triangle store.
 #include "sorvane/export/render/triangle_store.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "sorvane/export/render/mesh_filter.hpp"
@@ -19,6 +20,17 @@ void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Tria
     std::size_t start = i;
     while (i < m && !skip[i]) ++i;
     out.insert(out.end(), t + start, t + i);
+  }
+}
+
+// Writes the triangles of t[0..m) not marked in skip to out, in runs.
+void copyKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Triangle* out) {
+  std::size_t i = 0;
+  while (i < m) {
+    while (i < m && skip[i]) ++i;
+    std::size_t start = i;
+    while (i < m && !skip[i]) ++i;
+    out = std::copy(t + start, t + i, out);
   }
 }
 
@@ -139,24 +151,31 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     }
     return mesh;
   }
-  // The list grows a step at a time (its room is reserved): while one thread appends this
-  // step, another has the kernel back the pages of the next one, and another gives back the
-  // blocks the step before copied. So the blocks and the whole list are never held at once,
-  // and neither the kernel clearing pages nor giving them back (every thread's view of memory
-  // is updated) holds up the copy. One thread appending writes the list once; sizing it first
-  // for a parallel copy would clear it on one thread all the same.
+  // The list grows a step at a time (its room is reserved), and each step is copied by all
+  // threads: while they copy this step, one thread has the kernel back the pages of the next
+  // and sizes the list over it, and another gives back the blocks the step before copied. So
+  // the blocks and the whole list are never held at once, and what one thread does alone is
+  // only the sizing, which writes the step's room once at the speed of memory.
   Triangle* const out = mesh.data();
-  auto back = [&](std::size_t s) {
+  auto grow = [&](std::size_t s) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
     prefault(out + b, (e - b) * sizeof(Triangle));
+    mesh.resize(e);
   };
-  if (n > 0) back(0);
+  auto copy = [&](std::size_t s) {
+    parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
+      const std::size_t p = steps[s] + q;
+      copyKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
+               out + offs[p]);
+    });
+  };
+  if (n > 0) grow(0);
   for (std::size_t s = 0; s < n; ++s) {
     parallelFor(3, [&](std::size_t q) {
       if (q == 0) {
-        append(s);
+        copy(s);
       } else if (q == 1) {
-        if (s + 1 < n) back(s + 1);
+        if (s + 1 < n) grow(s + 1);
       } else if (s > 0) {
         release(s - 1);
       }
