@@ -78,8 +78,10 @@ struct Work {
 // different times, so each kind keeps blocks of its own: a block goes back as soon as its kind
 // is copied, instead of being held by the rooms of another.
 struct RunArenas {
-  RunArenas(std::size_t blockBytes, std::size_t firstBytes)
-      : tris(blockBytes, firstBytes), sqs(blockBytes, firstBytes), keys(blockBytes, firstBytes) {}
+  RunArenas(std::size_t blockBytes, std::size_t firstBytes, PagePool& pool)
+      : tris(blockBytes, firstBytes, pool),
+        sqs(blockBytes, firstBytes, pool),
+        keys(blockBytes, firstBytes, pool) {}
   TriangleArena tris, sqs, keys;
   void close() {
     tris.close();
@@ -197,8 +199,8 @@ class Mesher {
     // a lone tile, which keeps the whole mesh, in larger ones after a small first one.
     const bool alone = tiles_.size() == 1;
     for (std::size_t r = 0; r < runs_; ++r) {
-      arenas_.push_back(alone ? std::make_unique<RunArenas>(kAlone, kAloneFirst)
-                              : std::make_unique<RunArenas>(kShared, kShared));
+      arenas_.push_back(alone ? std::make_unique<RunArenas>(kAlone, kAloneFirst, pool_)
+                              : std::make_unique<RunArenas>(kShared, kShared, pool_));
     }
     parallelFor(workers, [&](std::size_t) {
       std::unique_ptr<Work> w = std::make_unique<Work>();
@@ -231,7 +233,7 @@ class Mesher {
         }
       }
     }
-    return joinPieces(pieces);
+    return joinPieces(pieces, pool_);
   }
 
  private:
@@ -753,6 +755,7 @@ class Mesher {
   std::size_t bands_ = 1, runs_ = 1;
   WorkEstimate work_;                               // of a grid cut into several tiles
   std::vector<std::unique_ptr<Tile>> tiles_;        // run by run, band by band
+  PagePool pool_;                                   // the blocks' pages, once copied
   std::vector<std::unique_ptr<RunArenas>> arenas_;  // one per run
   std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};
 };

@@ -84,6 +84,55 @@ void* mapPages(std::size_t bytes, bool hugePages) {
 #endif
 }
 
+void releasePages(void* p, std::size_t bytes, bool hugePages) {
+#if defined(__linux__)
+  madvise(p, mappedBytes(bytes, hugePages), MADV_DONTNEED);
+#else
+  (void)p;
+  (void)bytes;
+  (void)hugePages;
+#endif
+}
+
+PagePool::~PagePool() {
+  for (void* q : pages_) unmapPages(q, kHugePage, true);
+}
+
+void PagePool::give(void* p, std::size_t bytes) {
+  auto* b = static_cast<std::byte*>(p);
+  const std::size_t n = mappedBytes(bytes, true) / kHugePage;
+#if defined(__linux__) && defined(MREMAP_FIXED)
+  std::lock_guard<std::mutex> lock(m_);
+  if (pages_.capacity() < pages_.size() + n) pages_.reserve(2 * (pages_.size() + n));
+  for (std::size_t i = 0; i < n; ++i) pages_.push_back(b + i * kHugePage);
+#else
+  for (std::size_t i = 0; i < n; ++i) unmapPages(b + i * kHugePage, kHugePage, true);
+#endif
+}
+
+std::byte* PagePool::back(std::byte* p, std::size_t bytes, std::byte* from) {
+  auto [lo, hi] = wholePages(p, bytes, kHugePage);
+  auto at = std::max(lo, reinterpret_cast<std::uintptr_t>(from));
+#if defined(__linux__) && defined(MREMAP_FIXED)
+  for (; at + kHugePage <= hi; at += kHugePage) {
+    void* q;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (pages_.empty()) break;
+      q = pages_.back();
+      pages_.pop_back();
+    }
+    if (mremap(q, kHugePage, kHugePage, MREMAP_MAYMOVE | MREMAP_FIXED,
+               reinterpret_cast<void*>(at)) == MAP_FAILED) {
+      unmapPages(q, kHugePage, true);
+      break;
+    }
+  }
+#endif
+  // Pages not backed here are faulted in as fresh ones: the next call starts after them.
+  return reinterpret_cast<std::byte*>(std::max(at, hi));
+}
+
 void unmapPages(void* p, std::size_t bytes, bool hugePages) {
 #if defined(__linux__)
   munmap(p, mappedBytes(bytes, hugePages));

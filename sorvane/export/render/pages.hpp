@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
+#include <vector>
 
 namespace sorvane::detail {
 
@@ -20,5 +22,31 @@ void prefault(void* p, std::size_t bytes);
 // at once, whatever the allocator would keep. Throws std::bad_alloc.
 void* mapPages(std::size_t bytes, bool hugePages);
 void unmapPages(void* p, std::size_t bytes, bool hugePages);
+// Gives the pages of a mapping back while keeping it mapped: unlike unmapping, this does not
+// stop other threads faulting pages in at the same time.
+void releasePages(void* p, std::size_t bytes, bool hugePages);
+
+// Huge pages that were written and are no longer needed, moved on to back fresh storage: the
+// kernel moves a page's mapping without clearing or copying it, where a fresh page would be
+// cleared, and on a virtual machine first touched. Where the system cannot move pages, what is
+// given is unmapped. Several threads may give and back at once.
+class PagePool {
+ public:
+  PagePool() = default;
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+  ~PagePool();
+  // Takes the whole 2 MB pages of a mapping of mapPages(bytes, true) at p.
+  void give(void* p, std::size_t bytes);
+  // Moves pooled pages onto the whole 2 MB pages of [p, p + bytes) from `from` on, while there
+  // are any, and returns the end of the last page it looked at: the next call's `from`. The
+  // storage must be a fresh, private allocation that nothing has written yet, and its bytes
+  // are left unspecified.
+  std::byte* back(std::byte* p, std::size_t bytes, std::byte* from);
+
+ private:
+  std::mutex m_;
+  std::vector<void*> pages_;
+};
 
 }  // namespace sorvane::detail

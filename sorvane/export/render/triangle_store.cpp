@@ -84,8 +84,12 @@ void TriangleArena::leave(std::uint32_t block) {
   std::lock_guard<std::mutex> lock(m_);
   Block& b = blocks_[block];
   if (--b.holds == 0) {
-    unmapPages(b.base, bytesOf(block), huge(block));
-    b.base = nullptr;
+    if (huge(block)) {
+      pool_.give(b.base, bytesOf(block));
+      b.base = nullptr;
+    } else {
+      releasePages(b.base, bytesOf(block), false);
+    }
   }
 }
 
@@ -98,7 +102,7 @@ void TriangleArena::close() {
   for (const Room& r : rests) leave(r.block);
 }
 
-TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
+TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool) {
   struct Part {
     std::span<const Triangle> tris;
     TriangleBlocks* from;
@@ -136,6 +140,19 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
     if (p + 1 == parts.size() || firsts[p + 1] - firsts[steps.back()] >= kStep)
       steps.push_back(p + 1);
   }
+  // The storage's end, and the end of the pages looked at for backing so far.
+  std::byte* const store = reinterpret_cast<std::byte*>(mesh.data());
+  std::byte* const storeEnd = store + mesh.capacity() * sizeof(Triangle);
+  std::byte* backed = store;
+  // Backs the pages that the triangles [b, e) of the list reach, before anything is written
+  // on them.
+  auto back = [&](std::size_t b, std::size_t e) {
+    const auto end = reinterpret_cast<std::uintptr_t>(store + e * sizeof(Triangle));
+    std::byte* to =
+        std::min(storeEnd, reinterpret_cast<std::byte*>((end + kHugePage - 1) & ~(kHugePage - 1)));
+    std::byte* from = store + b * sizeof(Triangle);
+    if (to > from) backed = pool.back(from, static_cast<std::size_t>(to - from), backed);
+  };
   auto release = [&](std::size_t s) {
     for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].from->releaseBelow(parts[p].end);
   };
@@ -146,6 +163,7 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   const std::size_t n = steps.size() - 1;
   if (sequentialExecution() || parallelThreads() == 1) {
     for (std::size_t s = 0; s < n; ++s) {
+      back(offs[steps[s]], offs[steps[s + 1]]);
       append(s);
       release(s);
     }
@@ -159,6 +177,7 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces) {
   Triangle* const out = mesh.data();
   auto grow = [&](std::size_t s) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
+    back(b, e);
     prefault(out + b, (e - b) * sizeof(Triangle));
     mesh.resize(e);
   };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sorvane/definitions.hpp"
+#include "sorvane/export/render/pages.hpp"
 
 namespace sorvane::detail {
 
@@ -29,9 +30,11 @@ namespace sorvane::detail {
 // and give back rooms at once.
 class TriangleArena {
  public:
-  TriangleArena(std::size_t blockBytes, std::size_t firstBytes)
+  // Blocks of huge pages go to the pool once every list in them has been copied.
+  TriangleArena(std::size_t blockBytes, std::size_t firstBytes, PagePool& pool)
       : bytes_(std::max(blockBytes, kLeastRest)),
-        firstBytes_(std::clamp(firstBytes, kLeastRest, bytes_)) {}
+        firstBytes_(std::clamp(firstBytes, kLeastRest, bytes_)),
+        pool_(pool) {}
   TriangleArena(const TriangleArena&) = delete;
   TriangleArena& operator=(const TriangleArena&) = delete;
   ~TriangleArena();
@@ -48,14 +51,14 @@ class TriangleArena {
   // The unused end of a held room, for a later take.
   void giveBack(const Room& rest);
   std::size_t blockBytes() const { return bytes_; }
-  // Ends a hold on a block; the last one unmaps it.
+  // Ends a hold on a block; the last one gives its pages back.
   void leave(std::uint32_t block);
   // No more takes: the rests given back are let go.
   void close();
 
  private:
   struct Block {
-    void* base;
+    void* base;         // null once given to the pool
     std::size_t holds;  // rooms taken from it and rests kept, not yet left
   };
   // Block i's pages: the first's are small.
@@ -63,6 +66,7 @@ class TriangleArena {
   std::size_t bytesOf(std::size_t i) const { return huge(i) ? bytes_ : firstBytes_; }
   std::size_t bytes_;       // of every block but the first
   std::size_t firstBytes_;  // of the first
+  PagePool& pool_;
   std::vector<Block> blocks_;
   std::vector<Room> rests_;
   std::mutex m_;
@@ -162,7 +166,8 @@ struct TrianglePiece {
 
 // The triangles of the pieces in order, without the fin pairs among them, as one list. Each
 // list leaves its rooms once they are copied, so the blocks and the whole list are never held
-// at once.
-TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces);
+// at once; the pages of the blocks left, which the lists' arenas give to the pool, back the
+// list as it grows.
+TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool);
 
 }  // namespace sorvane::detail

@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "sorvane/export/render/mesh_filter.hpp"
+#include "sorvane/export/render/pages.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace sorvane::detail {
 namespace {
@@ -25,7 +29,8 @@ bool same(const Triangle& s, const Triangle& t) { return s.a == t.a && s.b == t.
 // them, each taking the room the one before left; blocks hold a few hundred triangles, the
 // first fewer, so lists cross them, and the keys share the blocks.
 TEST(TriangleStore, ListsSharingBlocksJoinInOrderAndGiveTheirBlocksBack) {
-  TriangleArena arena(300 * sizeof(Triangle), 100 * sizeof(Triangle));
+  PagePool pool;
+  TriangleArena arena(300 * sizeof(Triangle), 100 * sizeof(Triangle), pool);
   const std::size_t sizes[] = {70, 1, 0, 650, 229, 300, 64, 5};
   // Triangle 7 of list 4 is the opposite of triangle 100 of list 3: a fin pair, both dropped.
   auto made = [&](std::size_t l, std::size_t i) {
@@ -65,9 +70,55 @@ TEST(TriangleStore, ListsSharingBlocksJoinInOrderAndGiveTheirBlocksBack) {
   }
   // Blocks go while other lists in them are still to be read: a block miscounted would be
   // unmapped under them.
-  const TriangleMesh got = joinPieces(pieces);
+  const TriangleMesh got = joinPieces(pieces, pool);
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
+}
+
+// Lists of many huge pages, joined in pieces that alternate between them: the pages of the
+// blocks copied first move on to back the list as it grows, on one thread and on all, and
+// every triangle keeps its bits and place.
+TEST(TriangleStore, LargeListsJoinOntoThePagesOfTheirCopiedBlocks) {
+  for (bool oneThread : {true, false}) {
+    std::optional<SequentialScope> seq;
+    if (oneThread) seq.emplace();
+    PagePool pool;
+    TriangleArena arena(kHugePage, kHugePage, pool), keyArena(kHugePage, kHugePage, pool);
+    const std::size_t n = 120000;  // about 8.6 MB a list
+    TriangleBlocks lists[2];
+    KeyBlocks keys[2];
+    for (std::size_t l = 0; l < 2; ++l) {
+      lists[l].use(arena);
+      keys[l].use(keyArena);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t l = 0; l < 2; ++l) {
+        lists[l].push(tri(l, i));
+        keys[l].push(finKey(tri(l, i)));
+      }
+    }
+    for (std::size_t l = 0; l < 2; ++l) {
+      lists[l].finish();
+      keys[l].finish();
+    }
+    arena.close();
+    keyArena.close();
+    std::vector<TrianglePiece> pieces;
+    const std::size_t piece = 7001;
+    for (std::size_t b = 0; b < n; b += piece) {
+      for (std::size_t l = 0; l < 2; ++l)
+        pieces.push_back({&lists[l], &keys[l], b, std::min(n, b + piece)});
+    }
+    const TriangleMesh got = joinPieces(pieces, pool);
+    ASSERT_EQ(got.size(), 2 * n);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < n; b += piece) {
+      for (std::size_t l = 0; l < 2; ++l) {
+        for (std::size_t i = b; i < std::min(n, b + piece); ++i, ++at)
+          ASSERT_TRUE(same(got[at], tri(l, i))) << oneThread << " " << at;
+      }
+    }
+  }
 }
 
 }  // namespace
