@@ -73,7 +73,7 @@ bool opposite(const Triangle& s, const Triangle& t) {
 constexpr std::size_t kKeptTableBytes = std::size_t{1} << 20;
 
 // The entries of the parts paired at once (8 bytes each), unless one part alone has more.
-constexpr std::size_t kGroupEntries = std::size_t{1} << 20;
+constexpr std::size_t kGroupEntries = std::size_t{1} << 21;
 
 }  // namespace
 

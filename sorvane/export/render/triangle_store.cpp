@@ -144,9 +144,9 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
   std::byte* const store = reinterpret_cast<std::byte*>(mesh.data());
   std::byte* const storeEnd = store + mesh.capacity() * sizeof(Triangle);
   std::byte* backed = store;
-  // Backs the pages that the triangles [b, e) of the list reach, before anything is written
-  // on them.
-  auto back = [&](std::size_t b, std::size_t e) {
+  // Backs the pages that step s of the list reaches, before anything is written on them.
+  auto back = [&](std::size_t s) {
+    const std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
     const auto end = reinterpret_cast<std::uintptr_t>(store + e * sizeof(Triangle));
     std::byte* to =
         std::min(storeEnd, reinterpret_cast<std::byte*>((end + kHugePage - 1) & ~(kHugePage - 1)));
@@ -163,7 +163,7 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
   const std::size_t n = steps.size() - 1;
   if (sequentialExecution() || parallelThreads() == 1) {
     for (std::size_t s = 0; s < n; ++s) {
-      back(offs[steps[s]], offs[steps[s + 1]]);
+      back(s);
       append(s);
       release(s);
     }
@@ -171,13 +171,13 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
   }
   // The list grows a step at a time (its room is reserved), and each step is copied by all
   // threads: while they copy this step, one thread has the kernel back the pages of the next
-  // and sizes the list over it, and another gives back the blocks the step before copied. So
-  // the blocks and the whole list are never held at once, and what one thread does alone is
-  // only the sizing, which writes the step's room once at the speed of memory.
+  // and sizes the list over it, another moves pooled pages under the step after, and another
+  // gives back the blocks the step before copied. So the blocks and the whole list are never
+  // held at once, and what one thread does alone is only the sizing, which writes the step's
+  // room once at the speed of memory.
   Triangle* const out = mesh.data();
   auto grow = [&](std::size_t s) {
     std::size_t b = offs[steps[s]], e = offs[steps[s + 1]];
-    back(b, e);
     prefault(out + b, (e - b) * sizeof(Triangle));
     mesh.resize(e);
   };
@@ -188,13 +188,16 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
                out + offs[p]);
     });
   };
+  for (std::size_t s = 0; s < std::min<std::size_t>(n, 2); ++s) back(s);
   if (n > 0) grow(0);
   for (std::size_t s = 0; s < n; ++s) {
-    parallelFor(3, [&](std::size_t q) {
+    parallelFor(4, [&](std::size_t q) {
       if (q == 0) {
         copy(s);
       } else if (q == 1) {
         if (s + 1 < n) grow(s + 1);
+      } else if (q == 2) {
+        if (s + 2 < n) back(s + 2);
       } else if (s > 0) {
         release(s - 1);
       }
