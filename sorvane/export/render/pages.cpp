@@ -99,14 +99,14 @@ PagePool::~PagePool() {
 }
 
 void PagePool::give(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MREMAP_FIXED)
   auto* b = static_cast<std::byte*>(p);
   const std::size_t n = mappedBytes(bytes, true) / kHugePage;
-#if defined(__linux__) && defined(MREMAP_FIXED)
   std::lock_guard<std::mutex> lock(m_);
   if (pages_.capacity() < pages_.size() + n) pages_.reserve(2 * (pages_.size() + n));
   for (std::size_t i = 0; i < n; ++i) pages_.push_back(b + i * kHugePage);
 #else
-  for (std::size_t i = 0; i < n; ++i) unmapPages(b + i * kHugePage, kHugePage, true);
+  unmapPages(p, bytes, true);
 #endif
 }
 

@@ -25,8 +25,9 @@ namespace sorvane::detail {
 // every list can keep huge pages, which fault, and go back, hundreds of times cheaper than
 // small ones, and yet only the last block is left part unused. The first block is of small
 // pages, and may be smaller, so that an arena that holds little touches little and one that
-// holds much soon has huge pages. A block is unmapped once every list in it has been copied,
-// so lists copied far apart would hold each other's blocks. Lists on several threads may take
+// holds much soon has huge pages. A block goes back once every list in it has been copied
+// (its huge pages to the pool, to back the joined list), so lists copied far apart would hold
+// each other's blocks. Lists on several threads may take
 // and give back rooms at once.
 class TriangleArena {
  public:
