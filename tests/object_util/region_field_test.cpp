@@ -316,8 +316,14 @@ TEST(RegionBound, DenseOutlinesKeepRunsOfTheirOwnEdges) {
       const auto* part = dynamic_cast<const detail::PolygonField*>(p.f.get());
       ASSERT_NE(part, nullptr);
       EXPECT_EQ(part->near.all, whole->near.all);
-      EXPECT_EQ(part->cross.all, whole->near.all);
       EXPECT_LE(part->near.runs->size(), 4u);
+      // Many crossing edges stay runs of the outline's; a few, with the chords of the arcs
+      // beside the box, are a list of their own.
+      if (part->cross.all == whole->near.all) {
+        EXPECT_GT(part->cross.size(), detail::PolygonField::kCompactCrossing);
+      } else {
+        EXPECT_LE(part->cross.size(), detail::PolygonField::kCompactCrossing);
+      }
       EXPECT_LE(part->cross.runs->size(), 4u);
     }
     const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
