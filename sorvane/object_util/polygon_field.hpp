@@ -159,6 +159,15 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   bool prunable() const override { return near.size() > 1 || !cross.empty(); }
 
   Pruned<R2> prune(const Box2& b) const override {
+    ProfileMemo* memo = ProfileMemo::active();
+    if (!memo) return pruneOver(b);
+    if (const Pruned<R2>* p = memo->find(this, b)) return *p;
+    Pruned<R2> p = pruneOver(b);
+    memo->add(this, b, p);
+    return p;
+  }
+
+  Pruned<R2> pruneOver(const Box2& b) const {
     if (!finite || !known(b)) return {Iv::unknown(), {}};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
     const R big = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
@@ -178,24 +187,43 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     };
     // The distance is convex, so its largest value over the box is at a corner. Its least is
     // that between the box and the edge: zero where they meet, else the least from a corner to
-    // the edge or from an end of the edge to the box, as for any two convex shapes apart.
+    // the edge or from an end of the edge to the box, as for any two convex shapes apart. The
+    // gap between the edge's box and the box is a bound below that costs little: an edge whose
+    // gap passes the largest distance of the edge of least gap is never nearest, and costs no
+    // more. The roots of the extreme squares are the extremes of the roots.
     std::vector<R> lows(near.size());
+    R least = INFINITY;
+    const Seg* closest = nullptr;
+    near.each([&](std::size_t k, const Seg& s) {
+      R gx = std::max({0.0, std::min(s.a.x, s.b.x) - x1, x0 - std::max(s.a.x, s.b.x)});
+      R gy = std::max({0.0, std::min(s.a.y, s.b.y) - y1, y0 - std::max(s.a.y, s.b.y)});
+      lows[k] = gx * gx + gy * gy;
+      if (lows[k] < least) least = lows[k], closest = &s;
+    });
+    R cut = closest ? 0 : INFINITY;
+    for (const R2& c : corners) cut = closest ? std::max(cut, closest->dist2(c)) : cut;
+    cut = std::sqrt(cut) + 2 * e;
     R nearestHigh = INFINITY, nearestLow = INFINITY;
     near.each([&](std::size_t k, const Seg& s) {
+      const R gap = std::sqrt(lows[k]);
+      if (gap > cut) {
+        lows[k] = gap - e;
+        nearestLow = std::min(nearestLow, lows[k]);
+        return;
+      }
       R hi = 0, lo = INFINITY;
       bool above = true, below = true;
       for (const R2& c : corners) {
-        R d = s.dist(c);
+        R d = s.dist2(c);
         hi = std::max(hi, d);
         lo = std::min(lo, d);
         R side = s.u.x * (c.y - s.a.y) - s.u.y * (c.x - s.a.x);
         above = above && side > e;
         below = below && side < -e;
       }
-      hi += e;
-      const bool apart = std::min(s.a.x, s.b.x) > x1 || std::max(s.a.x, s.b.x) < x0 ||
-                         std::min(s.a.y, s.b.y) > y1 || std::max(s.a.y, s.b.y) < y0 || s.len == 0 ||
-                         above || below;
+      hi = std::sqrt(hi) + e;
+      lo = std::sqrt(lo);
+      const bool apart = gap > 0 || s.len == 0 || above || below;
       lo = apart ? std::min({lo, toBox(s.a), toBox(s.b)}) - e : -e;
       lows[k] = lo;
       nearestHigh = std::min(nearestHigh, hi);

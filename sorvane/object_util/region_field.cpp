@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -417,6 +418,9 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   }
   parallelFor(single.size(), [&](std::size_t i) {
     const Span<P>& s = single[i];
+    // The cells of a column prune the profiles of extrusions over one box each.
+    std::optional<ProfileMemo> memo;
+    if constexpr (D == 3) memo.emplace();
     // A region of one sign needs no cells of its own.
     const R spanFill = signFill(s.v, reach);
     // The cells share the region's tree through a holder of their own, so that their
@@ -428,6 +432,8 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       b0[k] = s.b0[k] * kBlock;
       b1[k] = std::min(g->cellsPer[k], s.b1[k] * kBlock);
     }
+    bool lone = true;
+    for (std::size_t k = 0; k < D; ++k) lone = lone && b1[k] - b0[k] == 1;
     std::array<std::size_t, D> c = b0;
     for (;;) {
       std::array<std::size_t, D> c1;
@@ -440,7 +446,9 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       } else {
         // The sign is proven over the cell and its reach; the cell's tree need only be exact
         // on its own points, so it is pruned again over the cell alone.
-        Pruned<P> pc = pruneField<P>(inSpan, within<P>(cellBox<P>(*g, c, c1, reach), s.box));
+        // A region of one cell was pruned over the cell's box already.
+        Pruned<P> pc = lone ? Pruned<P>{s.v, {}}
+                            : pruneField<P>(inSpan, within<P>(cellBox<P>(*g, c, c1, reach), s.box));
         g->fill[idx] = signFill(pc.v, reach);
         ImplPtr<P> t = prunedOr(std::move(pc), inSpan);
         if (g->fill[idx] == 0 && reach > 0)
