@@ -2,21 +2,28 @@
 // meshed and written as binary STL, the whole road timed. With SORVANE_BENCH_OPENSCAD=1 the
 // same part goes through OpenSCAD's command line, built from an equivalent OpenSCAD script
 // (the rounded rims swept from a filleted profile) at a similar triangle count, and the $fn
-// plate goes through it as the same text.
+// plate goes through it as the same text. BM_PartPerTriangle weighs the time per triangle of
+// polyhedral parts (plates of 25 to 1600 $fn holes, the plate without $fn, two gears) against a
+// sphere's, and the growth of the time with the holes, on one thread and on all.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "sorvane/deravuredur.hpp"
 #include "sorvane/export/writers.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace {
 
@@ -132,6 +139,76 @@ BENCHMARK(BM_ScriptToBinarySTL)
     ->Args({2, 5})
     ->Args({1, 2})
     ->Args({2, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The K x K plate of $fn holes (fn 0: without $fn), at a 10 mm pitch in a 6 mm plate.
+std::string holePlate(int k, int fn) {
+  const std::string side = std::to_string(10 * k + 10);
+  const std::string last = std::to_string(k - 1);
+  return "difference() { cube([" + side + ", " + side + ", 6]); for (i = [0:" + last +
+         "]) for (j = [0:" + last +
+         "]) translate([10 + 10 * i, 10 + 10 * j, -1]) cylinder(r = 3, " + "h = 8" +
+         (fn > 0 ? ", $fn = " + std::to_string(fn) : std::string()) + "); }";
+}
+
+// The parts weighed per triangle against a sphere of a similar triangle count, in this order.
+struct Part {
+  const char* name;
+  std::string script;
+};
+const std::vector<Part>& perTriangleParts() {
+  static const std::vector<Part> parts = {
+      {"sphere r59", "sphere(r = 59);"},       {"plate 25 holes", holePlate(5, 32)},
+      {"plate 100 holes", holePlate(10, 32)},  {"plate 400 holes", holePlate(20, 32)},
+      {"plate 1600 holes", holePlate(40, 32)}, {"plate 100 holes no $fn", holePlate(10, 0)},
+      {"rotated gear", kRotatedGear},          {"profile gear", kProfileGear},
+  };
+  return parts;
+}
+
+// Script to binary STL at resolution 0.5, on one thread (threads 1) or on all (0). Counters:
+// the time per triangle, its ratio to the sphere's, and on the 1600-hole plate the exponent of
+// time against holes from the 25-hole plate, each against the same threads earlier in the run.
+void BM_PartPerTriangle(benchmark::State& state) {
+  const std::size_t which = static_cast<std::size_t>(state.range(0));
+  const Part& part = perTriangleParts()[which];
+  const int one = state.range(1) == 1 ? 1 : 0;
+  // Of the sphere and the 25-hole plate, per thread count: time per iteration (ms).
+  static double sphereUsPerTri[2] = {0, 0}, plate25Ms[2] = {0, 0};
+  std::optional<sorvane::SequentialScope> sequential;
+  if (one) sequential.emplace();
+  const std::string path = tempPath(".stl");
+  double totalMs = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto parsed = sorvane::runOpenscad(part.script);
+    const sorvane::ScriptResult result = std::get<sorvane::ScriptRun>(parsed)();
+    sorvane::writeBinSTL(0.5, path, result.objs3.at(0));
+    totalMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.SetLabel(part.name);
+  const double triangles = binaryStlTriangles(path);
+  std::filesystem::remove(path);
+  const double ms = totalMs / static_cast<double>(state.iterations());
+  const double usPerTri = triangles > 0 ? 1000 * ms / triangles : 0;
+  state.counters["triangles"] = triangles;
+  state.counters["threads"] = one ? 1 : static_cast<double>(sorvane::parallelThreads());
+  state.counters["us_per_tri"] = usPerTri;
+  if (which == 0) sphereUsPerTri[one] = usPerTri;
+  if (which == 1) plate25Ms[one] = ms;
+  if (which > 0 && sphereUsPerTri[one] > 0)
+    state.counters["vs_sphere"] = usPerTri / sphereUsPerTri[one];
+  // 1600 holes are 64 times 25.
+  if (which == 4 && plate25Ms[one] > 0)
+    state.counters["growth_exp"] = std::log(ms / plate25Ms[one]) / std::log(64.0);
+}
+// Part (as listed above), then threads: 1, or 0 for all; the parts run in order on one thread,
+// then on all.
+BENCHMARK(BM_PartPerTriangle)
+    ->ArgNames({"part", "threads"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

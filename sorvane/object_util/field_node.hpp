@@ -2,8 +2,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -37,6 +39,52 @@ template <class P>
 struct Pruned {
   Iv v;
   ImplPtr<P> f;  // empty: unchanged
+};
+
+// Prunes of 2D nodes over boxes, remembered on a thread while one is alive there: the cells of
+// a column of a 3D grid each prune an extrusion's profile over one box. What it holds keeps the
+// nodes it names alive, so no other node can take their addresses meanwhile.
+class ProfileMemo {
+ public:
+  ProfileMemo() : prev_(current()) { current() = this; }
+  ~ProfileMemo() { current() = prev_; }
+  ProfileMemo(const ProfileMemo&) = delete;
+  ProfileMemo& operator=(const ProfileMemo&) = delete;
+  static ProfileMemo* active() { return current(); }
+
+  // The prune of node over b remembered, or null.
+  const Pruned<R2>* find(const void* node, const Box2& b) const {
+    auto it = entries_.find(key(node, b));
+    return it == entries_.end() ? nullptr : &it->second;
+  }
+  // Remembers p, the prune of node over b.
+  void add(const void* node, const Box2& b, Pruned<R2> p) {
+    entries_.emplace(key(node, b), std::move(p));
+  }
+
+ private:
+  struct Key {
+    const void* node;
+    std::uint64_t x0, x1, y0, y1;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& k) const {
+      std::uint64_t h = reinterpret_cast<std::uintptr_t>(k.node);
+      for (std::uint64_t v : {k.x0, k.x1, k.y0, k.y1}) h = (h ^ v) * 0x100000001b3ULL;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  static Key key(const void* node, const Box2& b) {
+    return {node, std::bit_cast<std::uint64_t>(b.x.lo), std::bit_cast<std::uint64_t>(b.x.hi),
+            std::bit_cast<std::uint64_t>(b.y.lo), std::bit_cast<std::uint64_t>(b.y.hi)};
+  }
+  static ProfileMemo*& current() {
+    thread_local ProfileMemo* m = nullptr;
+    return m;
+  }
+  std::unordered_map<Key, Pruned<R2>, Hash> entries_;
+  ProfileMemo* prev_;
 };
 
 // The field of p, which pruned f.

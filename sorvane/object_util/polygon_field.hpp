@@ -69,6 +69,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   // The largest coordinate of outline or region that is pruned.
   static constexpr R kLargestPruned = 1e150;
   static constexpr R kSubnormalRoot = 1e-150;
+  // Crossing edges and chords of a region kept in a list of their own, at most.
+  static constexpr std::size_t kCompactCrossing = 64;
 
   explicit PolygonField(const std::vector<R2>& pts) {
     const std::size_t n = pts.size();
@@ -157,6 +159,15 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   bool prunable() const override { return near.size() > 1 || !cross.empty(); }
 
   Pruned<R2> prune(const Box2& b) const override {
+    ProfileMemo* memo = ProfileMemo::active();
+    if (!memo) return pruneOver(b);
+    if (const Pruned<R2>* p = memo->find(this, b)) return *p;
+    Pruned<R2> p = pruneOver(b);
+    memo->add(this, b, p);
+    return p;
+  }
+
+  Pruned<R2> pruneOver(const Box2& b) const {
     if (!finite || !known(b)) return {Iv::unknown(), {}};
     const R x0 = b.x.lo, x1 = b.x.hi, y0 = b.y.lo, y1 = b.y.hi;
     const R big = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
@@ -167,19 +178,53 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     // distances whose squares are subnormal (the root of a few units of the last subnormal).
     const R e = slack(big * 4) + kSubnormalRoot;
     const R2 mid{x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
-    const R halfDiag = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) / 2;
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
-    // The distance is convex, so its largest value over the box is at a corner; it moves by at
-    // most the distance moved, and is at least that between the box and the edge's box.
+    // The distance to the box of a point.
+    auto toBox = [&](R2 q) {
+      R gx = std::max({0.0, x0 - q.x, q.x - x1});
+      R gy = std::max({0.0, y0 - q.y, q.y - y1});
+      return std::sqrt(gx * gx + gy * gy);
+    };
+    // The distance is convex, so its largest value over the box is at a corner. Its least is
+    // that between the box and the edge: zero where they meet, else the least from a corner to
+    // the edge or from an end of the edge to the box, as for any two convex shapes apart. The
+    // gap between the edge's box and the box is a bound below that costs little: an edge whose
+    // gap passes the largest distance of the edge of least gap is never nearest, and costs no
+    // more. The roots of the extreme squares are the extremes of the roots.
     std::vector<R> lows(near.size());
-    R nearestHigh = INFINITY, nearestLow = INFINITY;
+    R least = INFINITY;
+    const Seg* closest = nullptr;
     near.each([&](std::size_t k, const Seg& s) {
-      R hi = 0;
-      for (const R2& c : corners) hi = std::max(hi, s.dist(c));
-      hi += e;
       R gx = std::max({0.0, std::min(s.a.x, s.b.x) - x1, x0 - std::max(s.a.x, s.b.x)});
       R gy = std::max({0.0, std::min(s.a.y, s.b.y) - y1, y0 - std::max(s.a.y, s.b.y)});
-      R lo = std::max(std::sqrt(gx * gx + gy * gy), s.dist(mid) - halfDiag) - e;
+      lows[k] = gx * gx + gy * gy;
+      if (lows[k] < least) least = lows[k], closest = &s;
+    });
+    R cut = closest ? 0 : INFINITY;
+    for (const R2& c : corners) cut = closest ? std::max(cut, closest->dist2(c)) : cut;
+    cut = std::sqrt(cut) + 2 * e;
+    R nearestHigh = INFINITY, nearestLow = INFINITY;
+    near.each([&](std::size_t k, const Seg& s) {
+      const R gap = std::sqrt(lows[k]);
+      if (gap > cut) {
+        lows[k] = gap - e;
+        nearestLow = std::min(nearestLow, lows[k]);
+        return;
+      }
+      R hi = 0, lo = INFINITY;
+      bool above = true, below = true;
+      for (const R2& c : corners) {
+        R d = s.dist2(c);
+        hi = std::max(hi, d);
+        lo = std::min(lo, d);
+        R side = s.u.x * (c.y - s.a.y) - s.u.y * (c.x - s.a.x);
+        above = above && side > e;
+        below = below && side < -e;
+      }
+      hi = std::sqrt(hi) + e;
+      lo = std::sqrt(lo);
+      const bool apart = gap > 0 || s.len == 0 || above || below;
+      lo = apart ? std::min({lo, toBox(s.a), toBox(s.b)}) - e : -e;
       lows[k] = lo;
       nearestHigh = std::min(nearestHigh, hi);
       nearestLow = std::min(nearestLow, lo);
@@ -187,28 +232,86 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     std::size_t nearKept = 0;
     for (std::size_t k = 0; k < near.size(); ++k) nearKept += lows[k] <= nearestHigh;
     // An edge's crossing counts for every point of the box, or for none, when neither of its
-    // ends lies within the box's heights; its side is fixed when its columns lie clear of the
-    // box's.
-    std::vector<char> crossKeep(cross.size(), 0);
-    std::size_t crossKept = 0;
+    // ends lies within the box's heights. Consecutive edges whose columns all lie clear of the
+    // box on one side cross a row through it as often as the chord of their ends does, give or
+    // take an even number: only the parity of each side's count matters, so the chord stands for
+    // them, and counts in the base when its own ends lie clear of the heights.
+    auto height = [&](R y) { return y > y1 ? 1 : (y <= y0 ? 0 : -1); };
+    auto sideOf = [&](const Seg& s) {
+      if (std::min(s.a.x, s.b.x) - x1 > e) return 1;
+      if (x0 - std::max(s.a.x, s.b.x) > e) return -1;
+      return 0;
+    };
+    // Walks the crossing edges: counts into right and left those whose count is fixed over the
+    // box, and passes keep(i, s, joined) each edge (of index i) or chord s kept, joined when it
+    // continues the one kept before. Without chords every edge is taken alone. Stops, false,
+    // where keep does.
     int right = right0, left = left0;
-    cross.each([&](std::size_t k, const Seg& s) {
-      int aboveB = s.b.y > y1 ? 1 : (s.b.y <= y0 ? 0 : -1);
-      int aboveA = s.a.y > y1 ? 1 : (s.a.y <= y0 ? 0 : -1);
-      if (aboveA >= 0 && aboveB >= 0) {
-        if (aboveA == aboveB) return;
-        if (std::min(s.a.x, s.b.x) - x1 > e) {
-          ++right;
-          return;
-        }
-        if (x0 - std::max(s.a.x, s.b.x) > e) {
-          ++left;
-          return;
+    bool crossSame = true;
+    auto walk = [&](bool chords, auto keep) {
+      right = right0;
+      left = left0;
+      crossSame = true;
+      const Seg* edges = cross.all->data();
+      for (const EdgeList::Run& r : *cross.runs) {
+        bool joined = false;
+        for (std::size_t i = r.begin; i < r.end;) {
+          const Seg& s = edges[i];
+          const int side = sideOf(s);
+          std::size_t j = i + 1;
+          if (chords && side != 0) {
+            while (j < r.end && sideOf(edges[j]) == side) ++j;
+          }
+          const R2 from = s.a, to = edges[j - 1].b;
+          const int hf = height(from.y), ht = height(to.y);
+          if (hf >= 0 && ht >= 0 && (hf == ht || side != 0)) {
+            crossSame = false;
+            if (hf != ht) ++(side > 0 ? right : left);
+            joined = false;
+          } else {
+            if (j > i + 1) crossSame = false;
+            if (!keep(i, j == i + 1 ? s : Seg::make(from, to), joined)) return false;
+            joined = true;
+          }
+          i = j;
         }
       }
-      crossKeep[k] = 1;
-      ++crossKept;
+      return true;
+    };
+    // A few edges and chords are copied; many stay runs of the edges they are.
+    EdgeList crossing = cross;
+    auto segs = std::make_shared<std::vector<Seg>>();
+    auto runs = std::make_shared<std::vector<EdgeList::Run>>();
+    const bool compact = walk(true, [&](std::size_t, const Seg& s, bool joined) {
+      if (segs->size() == kCompactCrossing) return false;
+      if (joined) {
+        ++runs->back().end;
+      } else {
+        runs->push_back({segs->size(), segs->size() + 1});
+      }
+      segs->push_back(s);
+      return true;
     });
+    if (compact && !crossSame) {
+      const std::size_t kept = segs->size();
+      crossing = {std::move(segs), std::move(runs), kept};
+    } else if (!compact) {
+      runs->clear();
+      std::size_t kept = 0;
+      walk(false, [&](std::size_t i, const Seg&, bool joined) {
+        if (joined) {
+          ++runs->back().end;
+        } else {
+          runs->push_back({i, i + 1});
+        }
+        ++kept;
+        return true;
+      });
+      if (!crossSame) {
+        runs->shrink_to_fit();
+        crossing = {cross.all, std::move(runs), kept};
+      }
+    }
     Iv v;
     if (nearestLow > 0) {
       // Clear of every edge: the whole box lies on the side of its middle.
@@ -216,11 +319,10 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     } else {
       v = Iv::of(-nearestHigh, nearestHigh);
     }
-    if (nearKept == near.size() && crossKept == cross.size()) return {v, {}};
+    if (nearKept == near.size() && crossSame) return {v, {}};
     return {v, std::make_shared<const PolygonField>(
                    near.subset(nearKept, [&](std::size_t k) { return lows[k] <= nearestHigh; }),
-                   cross.subset(crossKept, [&](std::size_t k) { return crossKeep[k] != 0; }), right,
-                   left, size)};
+                   std::move(crossing), right, left, size)};
   }
 
   EdgeList near;   // the edges that can be nearest

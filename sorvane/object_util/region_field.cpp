@@ -1,6 +1,6 @@
-// Fields pruned per cell of a grid over a box: the tree is pruned over the whole box, then
-// per block of cells from that, then per cell from its block's tree (libfive's simplification
-// of a tree over nested regions). A point finds its cell and evaluates the cell's tree, which
+// Fields pruned per cell of a grid over a box: the tree is pruned over the whole box, then over
+// halves of it along every axis from that, and so on down to blocks of cells, then per cell from
+// its block's tree. A point finds its cell and evaluates the cell's tree, which
 // gives the full field's value there bit for bit.
 #include "sorvane/object_util/region_field.hpp"
 
@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -278,6 +279,27 @@ BoxOf<P> cellBox(const RegionField<P>& g, const std::array<std::size_t, kDim<P>>
   return makeBox<P>(a);
 }
 
+// Box a within box b: the sub-boxes of a region stay inside it, where its tree is exact.
+template <class P>
+BoxOf<P> within(const BoxOf<P>& a, const BoxOf<P>& b) {
+  auto in = [](const Iv& x, const Iv& y) {
+    return Iv::of(std::max(x.lo, y.lo), std::min(x.hi, y.hi));
+  };
+  if constexpr (kDim<P> == 2)
+    return {in(a.x, b.x), in(a.y, b.y)};
+  else
+    return {in(a.x, b.x), in(a.y, b.y), in(a.z, b.z)};
+}
+
+// A region of blocks [b0, b1) along every axis, its box, and its tree pruned over it.
+template <class P>
+struct Span {
+  std::array<std::size_t, kDim<P>> b0, b1;
+  BoxOf<P> box;
+  Iv v;
+  ImplPtr<P> tree;
+};
+
 // A value of the sign that v proves, or 0.
 R signFill(const Iv& v, R reach) {
   if (reach > 0 && v.known) {
@@ -335,43 +357,103 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   }
 
   std::array<std::size_t, D> zero{}, nb{};
-  std::size_t blocks = 1;
-  for (std::size_t k = 0; k < D; ++k) {
-    nb[k] = (g->cellsPer[k] + kBlock - 1) / kBlock;
-    blocks *= nb[k];
-  }
-  const ImplPtr<P> root =
-      prunedOr(pruneField<P>(g->full, cellBox<P>(*g, zero, g->cellsPer, reach)), g->full);
+  for (std::size_t k = 0; k < D; ++k) nb[k] = (g->cellsPer[k] + kBlock - 1) / kBlock;
   g->cells.resize(total);
   g->fill.assign(total, 0);
-  parallelFor(blocks, [&](std::size_t b) {
-    std::array<std::size_t, D> b0, b1;
-    std::size_t r = b;
-    for (std::size_t k = 0; k < D; ++k) {
-      b0[k] = (r % nb[k]) * kBlock;
-      b1[k] = std::min(g->cellsPer[k], b0[k] + kBlock);
-      r /= nb[k];
+  // Regions of blocks, halved along every axis level by level down to single blocks. Each
+  // prunes its parent's tree, which gives the same values over it as the full tree, so a
+  // region weighs only what survived its parent: a block's cost follows what is near it, not
+  // the size of the part.
+  std::vector<Span<P>> spans(1);
+  {
+    const BoxOf<P> whole = cellBox<P>(*g, zero, g->cellsPer, reach);
+    Pruned<P> p = pruneField<P>(g->full, whole);
+    spans[0] = {zero, nb, whole, p.v, prunedOr(std::move(p), g->full)};
+  }
+  std::vector<Span<P>> single;
+  while (!spans.empty()) {
+    std::vector<std::vector<Span<P>>> next(spans.size());
+    parallelFor(spans.size(), [&](std::size_t i) {
+      const Span<P>& s = spans[i];
+      bool one = true;
+      for (std::size_t k = 0; k < D; ++k) one = one && s.b1[k] - s.b0[k] == 1;
+      // A region of one block, or of one sign, is split no further.
+      if (one || signFill(s.v, reach) != 0) return;
+      std::array<std::size_t, D> cut;
+      std::size_t parts = 1;
+      for (std::size_t k = 0; k < D; ++k) {
+        cut[k] = s.b0[k] + (s.b1[k] - s.b0[k] + 1) / 2;
+        if (s.b1[k] - s.b0[k] > 1) parts *= 2;
+      }
+      next[i].reserve(parts);
+      for (std::size_t q = 0; q < (std::size_t{1} << D); ++q) {
+        std::array<std::size_t, D> c0, c1;
+        bool empty = false;
+        for (std::size_t k = 0; k < D; ++k) {
+          const bool high = (q >> k) & 1;
+          c0[k] = high ? cut[k] : s.b0[k];
+          c1[k] = high ? s.b1[k] : cut[k];
+          empty = empty || c0[k] >= c1[k];
+        }
+        if (empty) continue;
+        std::array<std::size_t, D> l, h;
+        for (std::size_t k = 0; k < D; ++k) {
+          l[k] = c0[k] * kBlock;
+          h[k] = std::min(g->cellsPer[k], c1[k] * kBlock);
+        }
+        const BoxOf<P> box = within<P>(cellBox<P>(*g, l, h, reach), s.box);
+        Pruned<P> p = pruneField<P>(s.tree, box);
+        next[i].push_back({c0, c1, box, p.v, prunedOr(std::move(p), s.tree)});
+      }
+    });
+    std::vector<Span<P>> deeper;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (next[i].empty()) {
+        single.push_back(std::move(spans[i]));
+      } else {
+        for (auto& c : next[i]) deeper.push_back(std::move(c));
+      }
     }
-    Pruned<P> pb = pruneField<P>(root, cellBox<P>(*g, b0, b1, reach));
-    // A block of one sign needs no cells of its own.
-    const R blockFill = signFill(pb.v, reach);
-    // The block's cells share its tree through a holder of the block's own, so that their
+    spans = std::move(deeper);
+  }
+  parallelFor(single.size(), [&](std::size_t i) {
+    const Span<P>& s = single[i];
+    // The cells of a column prune the profiles of extrusions over one box each.
+    std::optional<ProfileMemo> memo;
+    if constexpr (D == 3) memo.emplace();
+    // A region of one sign needs no cells of its own.
+    const R spanFill = signFill(s.v, reach);
+    // The cells share the region's tree through a holder of their own, so that their
     // references are counted there rather than all on one counter from every thread.
-    const auto holder = std::make_shared<const ImplPtr<P>>(prunedOr(std::move(pb), root));
-    const ImplPtr<P> inBlock(holder, holder->get());
+    const auto holder = std::make_shared<const ImplPtr<P>>(s.tree);
+    const ImplPtr<P> inSpan(holder, holder->get());
+    std::array<std::size_t, D> b0, b1;
+    for (std::size_t k = 0; k < D; ++k) {
+      b0[k] = s.b0[k] * kBlock;
+      b1[k] = std::min(g->cellsPer[k], s.b1[k] * kBlock);
+    }
+    bool lone = true;
+    for (std::size_t k = 0; k < D; ++k) lone = lone && b1[k] - b0[k] == 1;
     std::array<std::size_t, D> c = b0;
     for (;;) {
       std::array<std::size_t, D> c1;
       for (std::size_t k = 0; k < D; ++k) c1[k] = c[k] + 1;
       std::size_t idx = 0;
       for (std::size_t k = D; k-- > 0;) idx = idx * g->cellsPer[k] + c[k];
-      if (blockFill != 0) {
-        g->cells[idx] = inBlock;
-        g->fill[idx] = blockFill;
+      if (spanFill != 0) {
+        g->cells[idx] = inSpan;
+        g->fill[idx] = spanFill;
       } else {
-        Pruned<P> pc = pruneField<P>(inBlock, cellBox<P>(*g, c, c1, reach));
+        // The sign is proven over the cell and its reach; the cell's tree need only be exact
+        // on its own points, so it is pruned again over the cell alone.
+        // A region of one cell was pruned over the cell's box already.
+        Pruned<P> pc = lone ? Pruned<P>{s.v, {}}
+                            : pruneField<P>(inSpan, within<P>(cellBox<P>(*g, c, c1, reach), s.box));
         g->fill[idx] = signFill(pc.v, reach);
-        g->cells[idx] = prunedOr(std::move(pc), inBlock);
+        ImplPtr<P> t = prunedOr(std::move(pc), inSpan);
+        if (g->fill[idx] == 0 && reach > 0)
+          t = prunedOr(pruneField<P>(t, within<P>(cellBox<P>(*g, c, c1, 0), s.box)), t);
+        g->cells[idx] = std::move(t);
       }
       std::size_t k = 0;
       for (; k < D; ++k) {

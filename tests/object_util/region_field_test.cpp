@@ -296,6 +296,59 @@ TEST(RegionBound, LongListsPruneExactly) {
 
 // A dense outline pruned over small boxes keeps what it needs as a few runs of the outline's own
 // edges, never a copy of them: its memory per region does not grow with its edge count.
+// Outlines pruned over a box, then over its quarters from that, and so on, as regions prune
+// their parent's tree: the arcs beside a box that chords stand for are pruned again, and every
+// level gives the full field's values, also at the outline's own heights and columns.
+TEST(RegionBound, NestedBoxesPruneTheirParentsExactly) {
+  // A comb of teeth 1 wide and 4 deep, whose rows cross many arcs on either side of a box; a
+  // star; a square with a square hole.
+  std::vector<R2> comb{{0, 0}, {12, 0}, {12, 5}};
+  for (int k = 5; k >= 0; --k) {
+    comb.push_back({2.0 * k + 1.5, 5});
+    comb.push_back({2.0 * k + 1.5, 1});
+    comb.push_back({2.0 * k + 0.5, 1});
+    comb.push_back({2.0 * k + 0.5, 5});
+  }
+  comb.push_back({0, 5});
+  std::vector<R2> star;
+  for (int k = 0; k < 24; ++k) {
+    const R a = 6.283185307179586 * k / 24, r = k % 2 == 0 ? 6 : 2;
+    star.push_back({6 + r * std::cos(a), 2.5 + r * std::sin(a)});
+  }
+  const std::vector<R2> framed{{0, 0}, {12, 0}, {12, 5}, {0, 5}, {0, 0},
+                               {3, 1}, {9, 1},  {9, 4},  {3, 4}, {3, 1}};
+  for (const auto& pts : {comb, star, framed}) {
+    const auto full = implOf(getSorvane2(make2(PolygonR{0, pts})));
+    // Depth-first over the quarters, three levels below the first box.
+    struct Level {
+      Box2 box;
+      detail::ImplPtr<R2> f;
+      int depth;
+    };
+    std::vector<Level> todo{{{Iv::of(-1, 13), Iv::of(-1, 6)}, full, 0}};
+    while (!todo.empty()) {
+      const Level l = todo.back();
+      todo.pop_back();
+      const detail::ImplPtr<R2> pf = detail::prunedOr(detail::pruneField<R2>(l.f, l.box), l.f);
+      // The grid's lines fall on the outline's coordinates (halves of a unit) at every level.
+      for (int i = 0; i <= 8; ++i) {
+        for (int j = 0; j <= 8; ++j) {
+          const R2 q{at(l.box.x, i, 8), at(l.box.y, j, 8)};
+          ASSERT_EQ(valueText(*full, q), valueText(*pf, q))
+              << q.x << ", " << q.y << " at depth " << l.depth;
+        }
+      }
+      if (l.depth == 3) continue;
+      const R mx = (l.box.x.lo + l.box.x.hi) / 2, my = (l.box.y.lo + l.box.y.hi) / 2;
+      for (const Box2 b : {Box2{Iv::of(l.box.x.lo, mx), Iv::of(l.box.y.lo, my)},
+                           Box2{Iv::of(mx, l.box.x.hi), Iv::of(l.box.y.lo, my)},
+                           Box2{Iv::of(l.box.x.lo, mx), Iv::of(my, l.box.y.hi)},
+                           Box2{Iv::of(mx, l.box.x.hi), Iv::of(my, l.box.y.hi)}})
+        todo.push_back({b, pf, l.depth + 1});
+    }
+  }
+}
+
 TEST(RegionBound, DenseOutlinesKeepRunsOfTheirOwnEdges) {
   std::vector<R2> pts(100000);
   for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -316,8 +369,14 @@ TEST(RegionBound, DenseOutlinesKeepRunsOfTheirOwnEdges) {
       const auto* part = dynamic_cast<const detail::PolygonField*>(p.f.get());
       ASSERT_NE(part, nullptr);
       EXPECT_EQ(part->near.all, whole->near.all);
-      EXPECT_EQ(part->cross.all, whole->near.all);
       EXPECT_LE(part->near.runs->size(), 4u);
+      // Many crossing edges stay runs of the outline's; a few, with the chords of the arcs
+      // beside the box, are a list of their own.
+      if (part->cross.all == whole->near.all) {
+        EXPECT_GT(part->cross.size(), detail::PolygonField::kCompactCrossing);
+      } else {
+        EXPECT_LE(part->cross.size(), detail::PolygonField::kCompactCrossing);
+      }
       EXPECT_LE(part->cross.runs->size(), 4u);
     }
     const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
