@@ -135,10 +135,7 @@ struct Kit {
       store(t + i, blendArg(r, d));
     }
     if (m < kChunk) band &= (std::uint64_t{1} << m) - 1;
-    for (std::uint64_t b = band; b != 0; b &= b - 1) {
-      const int l = __builtin_ctzll(b);
-      t[l] = kMin ? rminTurn(t[l]) : rmaxTurn(t[l]);
-    }
+    if (band != 0) turnLanes<kMin>(t, band);
     for (std::size_t i = 0; i < m; i += kLanes) {
       V a = load(x + i), c = load(y + i), s = load(t + i);
       M in = absOf(a - c) < r;
@@ -146,6 +143,16 @@ struct Kit {
         store(x + i, pick(in, rminJoin(r, c, s), pick(a <= c, a, c)));
       else
         store(x + i, pick(in, rmaxJoin(r, c, s), pick(a <= c, c, a)));
+    }
+  }
+
+  // t[l] = rminTurn(t[l]) (kMin) or rmaxTurn(t[l]) for the lanes l of band. Apart from the
+  // vector code, so that no vector registers live across the calls.
+  template <bool kMin>
+  [[gnu::noinline]] static void turnLanes(R* t, std::uint64_t band) {
+    for (; band != 0; band &= band - 1) {
+      const int l = __builtin_ctzll(band);
+      t[l] = kMin ? rminTurn(t[l]) : rmaxTurn(t[l]);
     }
   }
 
