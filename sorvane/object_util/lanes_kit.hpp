@@ -50,16 +50,22 @@ inline V sqrtOf(V a) { return {sqrtE(a.v)}; }
 inline V plainMax(V a, V b) { return pick(a <= b, b, a); }
 inline V plainMin(V a, V b) { return pick(a <= b, a, b); }
 
-// turn(t) in the lanes of band, through the scalar library calls; t elsewhere.
-// turn(t) in the lanes of band, through the scalar library calls; t elsewhere.
-template <R (*kTurn)(R)>
+// t[l] = rminTurn(t[l]) (kMin) or rmaxTurn(t[l]) for the lanes l of band. Apart from the
+// vector code, so that no vector registers live across the calls.
+template <bool kMin>
+[[gnu::noinline]] void turnLanes(R* t, std::uint64_t band) {
+  for (; band != 0; band &= band - 1) {
+    const int l = __builtin_ctzll(band);
+    t[l] = kMin ? rminTurn(t[l]) : rmaxTurn(t[l]);
+  }
+}
+
+// The turn in the lanes of band, t elsewhere.
+template <bool kMin>
 V turnWhere(M band, V t) {
   R ts[kUnitLanes];
   std::memcpy(ts, &t.v, sizeof ts);
-  for (unsigned b = bitsE(band.m); b != 0; b &= b - 1) {
-    const unsigned l = static_cast<unsigned>(__builtin_ctz(b));
-    ts[l] = kTurn(ts[l]);
-  }
+  turnLanes<kMin>(ts, bitsE(band.m));
   std::memcpy(&t.v, ts, sizeof ts);
   return t;
 }
@@ -70,14 +76,14 @@ inline V rmaxK(R r, V x, V y) {
   M band = absOf(d) < r;
   V plain = pick(x <= y, y, x);
   if (bitsE(band.m) == 0) return plain;
-  return pick(band, rmaxJoin(r, y, turnWhere<rmaxTurn>(band, blendArg(r, d))), plain);
+  return pick(band, rmaxJoin(r, y, turnWhere<false>(band, blendArg(r, d))), plain);
 }
 inline V rminK(R r, V x, V y) {
   V d = x - y;
   M band = absOf(d) < r;
   V plain = pick(x <= y, x, y);
   if (bitsE(band.m) == 0) return plain;
-  return pick(band, rminJoin(r, y, turnWhere<rminTurn>(band, blendArg(r, d))), plain);
+  return pick(band, rminJoin(r, y, turnWhere<true>(band, blendArg(r, d))), plain);
 }
 
 struct Pt2 {
@@ -143,16 +149,6 @@ struct Kit {
         store(x + i, pick(in, rminJoin(r, c, s), pick(a <= c, a, c)));
       else
         store(x + i, pick(in, rmaxJoin(r, c, s), pick(a <= c, c, a)));
-    }
-  }
-
-  // t[l] = rminTurn(t[l]) (kMin) or rmaxTurn(t[l]) for the lanes l of band. Apart from the
-  // vector code, so that no vector registers live across the calls.
-  template <bool kMin>
-  [[gnu::noinline]] static void turnLanes(R* t, std::uint64_t band) {
-    for (; band != 0; band &= band - 1) {
-      const int l = __builtin_ctzll(band);
-      t[l] = kMin ? rminTurn(t[l]) : rmaxTurn(t[l]);
     }
   }
 
