@@ -94,12 +94,12 @@ struct Pt3 {
 };
 
 // What the nodes' lane code uses: loads and stores at lane i of a block, the loop over a
-// block's lanes, and the gathering of a block of points into coordinate arrays.
+// block's lanes, the rounded blend of a block, and the gathering of a block of points into
+// coordinate arrays. forLanes, blendBlock and gather are the kit's entries from generic code.
 struct Kit {
   static constexpr Width kWidth = kUnitWidth;
   static constexpr std::size_t kLanes = kUnitLanes;
   using Lanes = V;
-  using Mask = M;
 
   static V load(const R* p) {
     V a;
