@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/lanes.hpp"
 
 namespace {
 
@@ -124,7 +125,7 @@ void BM_LibraryPerPoint(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kN * kN * kN);
 }
 
-void BM_LibraryRows(benchmark::State& state) {
+void libraryRows(benchmark::State& state) {
   Field3 f = getSorvane3(scene());
   std::vector<R3> row(kN);
   std::vector<R> out(kN);
@@ -141,9 +142,23 @@ void BM_LibraryRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kN * kN * kN);
 }
 
+void BM_LibraryRows(benchmark::State& state) { libraryRows(state); }
+
+// The rows on vector width 0 (generic), 1 (AVX2) or 2 (AVX-512).
+void BM_LibraryRowsAtWidth(benchmark::State& state) {
+  const auto w = static_cast<detail::Width>(state.range(0));
+  if (detail::forceBatchWidth(w) != w) {
+    state.SkipWithError("the CPU lacks this width");
+  } else {
+    libraryRows(state);
+  }
+  detail::forceBatchWidth(detail::widestWidth());
+}
+
 BENCHMARK(BM_HandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryPerPoint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryRowsAtWidth)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

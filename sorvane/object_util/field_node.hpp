@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "sorvane/definitions.hpp"
 #include "sorvane/math_util.hpp"
 #include "sorvane/object_util/interval.hpp"
+#include "sorvane/object_util/lanes.hpp"
 
 namespace sorvane::detail {
 
@@ -23,8 +25,6 @@ using Impl = typename FieldHandle<P>::Impl;
 template <class P>
 using ImplPtr = std::shared_ptr<const Impl<P>>;
 
-// Points per block of batch evaluation: blocks live on the stack.
-inline constexpr std::size_t kChunk = 64;
 // Nodes deeper than this evaluate batches point by point, which bounds the
 // stack that nested block buffers take.
 inline constexpr int kMaxBatchDepth = 48;
@@ -97,10 +97,29 @@ ImplPtr<P> prunedOr(Pruned<P>&& p, const ImplPtr<P>& f) {
   return p.f ? std::move(p.f) : f;
 }
 
+// The point at index i of a block's coordinates.
+inline R2 pointAt(const Coords2& c, std::size_t i) { return {c.x[i], c.y[i]}; }
+inline R3 pointAt(const Coords3& c, std::size_t i) { return {c.x[i], c.y[i], c.z[i]}; }
+
+// f's values at a block of points through its row call, for fields without lane code; the
+// last lanes beyond m get NaN.
+template <class P>
+void evalScattered(const Impl<P>& f, const CoordsOf<P>& c, R* out, std::size_t m) {
+  P ps[kChunk];
+  for (std::size_t i = 0; i < m; ++i) ps[i] = pointAt(c, i);
+  f.evalBatch(ps, out, m);
+  for (std::size_t i = m; i < lanesUp(m); ++i) out[i] = std::numeric_limits<R>::quiet_NaN();
+}
+
 // A node of a built field; depth counts the nodes on its longest path down.
 template <class P>
 struct FieldNode : Impl<P> {
   int depth = 1;
+  // The values at a block of m <= kChunk points given by coordinates, with the kernels of
+  // width w, into out, which has room for lanesUp(m) values and is none of c's arrays.
+  virtual void evalLanes(Width, const CoordsOf<P>& c, R* out, std::size_t m) const {
+    evalScattered<P>(*this, c, out, m);
+  }
   // The node over box b. A node that cannot bound its values (one calling the caller's
   // functions, or one that fails) keeps the default.
   virtual Pruned<P> prune(const BoxOf<P>&) const { return {Iv::unknown(), {}}; }
@@ -122,23 +141,27 @@ Pruned<P> pruneField(const ImplPtr<P>& f, const BoxOf<P>& b) {
   return n->prune(b);
 }
 
-template <class P>
-int depthOf(const Impl<P>* f) {
-  auto* n = dynamic_cast<const FieldNode<P>*>(f);
-  return n ? n->depth : 1;
-}
-
-// A sub-field held by a node: ownership plus a plain pointer for the hot path.
+// A sub-field held by a node: ownership plus plain pointers for the hot path.
 template <class P>
 struct Child {
   ImplPtr<P> own;
   const Impl<P>* f = nullptr;
+  const FieldNode<P>* node = nullptr;  // f when built here, null for a caller's field
   Child() = default;
-  explicit Child(ImplPtr<P> p) : own(std::move(p)), f(own.get()) {}
+  explicit Child(ImplPtr<P> p)
+      : own(std::move(p)), f(own.get()), node(dynamic_cast<const FieldNode<P>*>(f)) {}
   R operator()(P p) const { return f->eval(p); }
+  int depth() const { return node ? node->depth : 1; }
+  void lanes(Width w, const CoordsOf<P>& c, R* out, std::size_t m) const {
+    if (node)
+      node->evalLanes(w, c, out, m);
+    else
+      evalScattered<P>(*f, c, out, m);
+  }
 };
 
-// Batch evaluation in stack blocks through the derived node's evalChunk(ps, out, m).
+// Batch evaluation in stack blocks of coordinates, through the derived node's lane code
+// lanes(kit, coords, out, m), with the kit of the width in force.
 template <class P, class D>
 struct BatchNode : FieldNode<P> {
   void evalBatch(const P* ps, R* out, std::size_t n) const final {
@@ -147,9 +170,37 @@ struct BatchNode : FieldNode<P> {
       for (std::size_t i = 0; i < n; ++i) out[i] = self.D::eval(ps[i]);
       return;
     }
-    for (std::size_t off = 0; off < n; off += kChunk)
-      self.evalChunk(ps + off, out + off, std::min(kChunk, n - off));
+    withKit(batchWidth(), [&](auto kit) {
+      CoordBuf<P> buf;
+      alignas(64) R vals[kChunk];
+      for (std::size_t off = 0; off < n; off += kChunk) {
+        const std::size_t m = std::min(kChunk, n - off);
+        kit.gather(ps + off, buf, m);
+        // A whole block fills its lanes exactly; a short one goes through vals.
+        R* dst = m == kChunk ? out + off : vals;
+        self.lanes(kit, buf.coords(), dst, m);
+        if (dst == vals) std::copy(vals, vals + m, out + off);
+      }
+    });
   }
+  void evalLanes(Width w, const CoordsOf<P>& c, R* out, std::size_t m) const final {
+    withKit(w, [&](auto kit) { static_cast<const D&>(*this).lanes(kit, c, out, m); });
+  }
+};
+
+// Marks of unary ops that leave the point, or the child's value, as it is.
+template <class Op>
+inline constexpr bool kKeepsPoint = requires {
+  requires Op::kKeepsPoint;
+};
+template <class Op>
+inline constexpr bool kKeepsValue = requires {
+  requires Op::kKeepsValue;
+};
+// Marks ops from space to the plane whose point is (x, y).
+template <class Op>
+inline constexpr bool kTakesPlane = requires {
+  requires Op::kTakesPlane;
 };
 
 // A leaf whose value is op(p).
@@ -158,8 +209,9 @@ struct Leaf final : BatchNode<P, Leaf<P, Op>> {
   explicit Leaf(Op o) : op(o) {}
   R eval(P p) const override { return op(p); }
   Pruned<P> prune(const BoxOf<P>& b) const override { return {op.bound(b), {}}; }
-  void evalChunk(const P* ps, R* out, std::size_t m) const {
-    for (std::size_t i = 0; i < m; ++i) out[i] = op(ps[i]);
+  template <class K>
+  void lanes(K, const CoordsOf<P>& c, R* out, std::size_t m) const {
+    K::forLanes(m, [o = op, c, out](std::size_t i) { K::store(out + i, o(K::pt(c, i))); });
   }
   Op op;
 };
@@ -167,9 +219,7 @@ struct Leaf final : BatchNode<P, Leaf<P, Op>> {
 // One sub-field: op.value(child(op.point(p)), p).
 template <class P, class CP, class Op>
 struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
-  Unary(Op o, ImplPtr<CP> c) : op(o), child(std::move(c)) {
-    this->depth = depthOf<CP>(child.f) + 1;
-  }
+  Unary(Op o, ImplPtr<CP> c) : op(o), child(std::move(c)) { this->depth = child.depth() + 1; }
   R eval(P p) const override { return op.value(child(op.point(p)), p); }
   Pruned<P> prune(const BoxOf<P>& b) const override {
     BoxOf<CP> cb = op.pointBox(b);
@@ -184,11 +234,25 @@ struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
     return {v, std::make_shared<const Unary>(op, std::move(c.f))};
   }
   bool prunable() const override { return prunableField<CP>(child.f); }
-  void evalChunk(const P* ps, R* out, std::size_t m) const {
-    CP tmp[kChunk];
-    for (std::size_t i = 0; i < m; ++i) tmp[i] = op.point(ps[i]);
-    child.f->evalBatch(tmp, out, m);
-    for (std::size_t i = 0; i < m; ++i) out[i] = op.value(out[i], ps[i]);
+  template <class K>
+  void lanes(K, const CoordsOf<P>& c, R* out, std::size_t m) const {
+    if constexpr (kKeepsPoint<Op>) {
+      child.lanes(K::kWidth, c, out, m);
+    } else if constexpr (kTakesPlane<Op>) {
+      // From space to the plane: the child's point is (x, y).
+      child.lanes(K::kWidth, Coords2{c.x, c.y}, out, m);
+    } else {
+      static_assert(std::is_same_v<P, CP>);
+      CoordBuf<CP> b;
+      CoordBuf<CP>* to = &b;
+      K::forLanes(m, [o = op, c, to](std::size_t i) { K::put(*to, i, o.point(K::pt(c, i))); });
+      child.lanes(K::kWidth, b.coords(), out, m);
+    }
+    if constexpr (!kKeepsValue<Op>) {
+      K::forLanes(m, [o = op, c, out](std::size_t i) {
+        K::store(out + i, o.value(K::load(out + i), K::pt(c, i)));
+      });
+    }
   }
   Op op;
   Child<CP> child;
@@ -213,26 +277,38 @@ ImplPtr<P> embedded(const FieldHandle<P>& g) {
 // Unary ops that leave the point as it is, alike in both dimensions.
 template <class P>
 struct ComplementOp {
+  static constexpr bool kKeepsPoint = true;
   P point(P p) const { return p; }
-  R value(R f, P) const { return -f; }
+  template <class T, class Pt>
+  T value(T f, const Pt&) const {
+    return -f;
+  }
   BoxOf<P> pointBox(const BoxOf<P>& b) const { return b; }
   Iv valueBound(Iv f, const BoxOf<P>&) const { return -f; }
 };
 
 template <class P>
 struct OutsetOp {
+  static constexpr bool kKeepsPoint = true;
   R d;
   P point(P p) const { return p; }
-  R value(R f, P) const { return f - d; }
+  template <class T, class Pt>
+  T value(T f, const Pt&) const {
+    return f - d;
+  }
   BoxOf<P> pointBox(const BoxOf<P>& b) const { return b; }
   Iv valueBound(Iv f, const BoxOf<P>&) const { return f - d; }
 };
 
 template <class P>
 struct ShellOp {
+  static constexpr bool kKeepsPoint = true;
   R half;
   P point(P p) const { return p; }
-  R value(R f, P) const { return std::fabs(f) - half; }
+  template <class T, class Pt>
+  T value(T f, const Pt&) const {
+    return absOf(f) - half;
+  }
   BoxOf<P> pointBox(const BoxOf<P>& b) const { return b; }
   Iv valueBound(Iv f, const BoxOf<P>&) const { return fabs(f) - half; }
 };

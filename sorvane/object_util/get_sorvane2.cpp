@@ -13,9 +13,10 @@ namespace {
 template <bool kRounded>
 struct RectOp {
   R r, x1, y1, hx, hy;
-  R operator()(R2 p) const {
-    R tx = std::fabs((p.x - hx) - x1) - hx;
-    R ty = std::fabs((p.y - hy) - y1) - hy;
+  template <class Pt>
+  auto operator()(const Pt& p) const {
+    auto tx = absOf((p.x - hx) - x1) - hx;
+    auto ty = absOf((p.y - hy) - y1) - hy;
     if constexpr (kRounded) return rmaxK(r, tx, ty);
     return plainMax(tx, ty);
   }
@@ -29,13 +30,20 @@ struct RectOp {
 
 struct CircleOp {
   R r;
-  R operator()(R2 p) const { return std::sqrt(p.x * p.x + p.y * p.y) - r; }
+  template <class Pt>
+  auto operator()(const Pt& p) const {
+    return sqrtOf(p.x * p.x + p.y * p.y) - r;
+  }
   Iv bound(const Box2& b) const { return sqrt(square(b.x) + square(b.y)) - r; }
 };
 
 struct TranslateOp {
+  static constexpr bool kKeepsValue = true;
   R2 v;
-  R2 point(R2 p) const { return {p.x - v.x, p.y - v.y}; }
+  template <class Pt>
+  Pt point(const Pt& p) const {
+    return {p.x - v.x, p.y - v.y};
+  }
   R value(R f, R2) const { return f; }
   Box2 pointBox(const Box2& b) const { return {b.x - v.x, b.y - v.y}; }
   Iv valueBound(Iv f, const Box2&) const { return f; }
@@ -44,15 +52,25 @@ struct TranslateOp {
 struct ScaleOp {
   R2 s;
   R factor;  // |larger of the two factors|
-  R2 point(R2 p) const { return {p.x / s.x, p.y / s.y}; }
-  R value(R f, R2) const { return factor * f; }
+  template <class Pt>
+  Pt point(const Pt& p) const {
+    return {p.x / s.x, p.y / s.y};
+  }
+  template <class T, class Pt>
+  T value(T f, const Pt&) const {
+    return factor * f;
+  }
   Box2 pointBox(const Box2& b) const { return {b.x / s.x, b.y / s.y}; }
   Iv valueBound(Iv f, const Box2&) const { return factor * f; }
 };
 
 struct RotateOp {
+  static constexpr bool kKeepsValue = true;
   R s, c;
-  R2 point(R2 p) const { return {p.x * c + p.y * s, p.y * c - p.x * s}; }
+  template <class Pt>
+  Pt point(const Pt& p) const {
+    return {p.x * c + p.y * s, p.y * c - p.x * s};
+  }
   R value(R f, R2) const { return f; }
   Box2 pointBox(const Box2& b) const { return {b.x * c + b.y * s, b.y * c - b.x * s}; }
   Iv valueBound(Iv f, const Box2&) const { return f; }

@@ -1,4 +1,5 @@
-// Field functions of 3D objects: each tree node becomes a prepared field node.
+// Field functions of 3D objects: each tree node becomes a prepared field node. The ops' value
+// code takes points of doubles, for eval, and of lane vectors, for the batch kernels.
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -22,11 +23,12 @@ constexpr R kMaxTurns = 10000;
 template <bool kRounded>
 struct Rect3Op {
   R r, x1, y1, z1, hx, hy, hz;
-  R operator()(R3 p) const {
-    R tx = std::fabs((p.x - hx) - x1) - hx;
-    R ty = std::fabs((p.y - hy) - y1) - hy;
-    R tz = std::fabs((p.z - hz) - z1) - hz;
-    HighTwo two;
+  template <class Pt>
+  auto operator()(const Pt& p) const {
+    auto tx = absOf((p.x - hx) - x1) - hx;
+    auto ty = absOf((p.y - hy) - y1) - hy;
+    auto tz = absOf((p.z - hz) - z1) - hz;
+    FirstTwo<false, decltype(tx)> two;
     two.init(tx, ty);
     two.add(tz);
     if constexpr (kRounded) return rmaxK(r, two.s1, two.s2);
@@ -45,15 +47,19 @@ struct Rect3Op {
 
 struct SphereOp {
   R r;
-  R operator()(R3 p) const { return std::sqrt((p.x * p.x + p.y * p.y) + p.z * p.z) - r; }
+  template <class Pt>
+  auto operator()(const Pt& p) const {
+    return sqrtOf((p.x * p.x + p.y * p.y) + p.z * p.z) - r;
+  }
   Iv bound(const Box3& b) const { return sqrt((square(b.x) + square(b.y)) + square(b.z)) - r; }
 };
 
 struct CylinderOp {
   R kz, r1, cosTheta, hh;
-  R operator()(R3 p) const {
-    R radial = (std::sqrt(p.x * p.x + p.y * p.y) - (kz * p.z + r1)) * cosTheta;
-    R axial = std::fabs(p.z - hh) - hh;
+  template <class Pt>
+  auto operator()(const Pt& p) const {
+    auto radial = (sqrtOf(p.x * p.x + p.y * p.y) - (kz * p.z + r1)) * cosTheta;
+    auto axial = absOf(p.z - hh) - hh;
     return plainMax(radial, axial);
   }
   Iv bound(const Box3& b) const {
@@ -64,8 +70,12 @@ struct CylinderOp {
 };
 
 struct TranslateOp {
+  static constexpr bool kKeepsValue = true;
   R3 v;
-  R3 point(R3 p) const { return {p.x - v.x, p.y - v.y, p.z - v.z}; }
+  template <class Pt>
+  Pt point(const Pt& p) const {
+    return {p.x - v.x, p.y - v.y, p.z - v.z};
+  }
   R value(R f, R3) const { return f; }
   Box3 pointBox(const Box3& b) const { return {b.x - v.x, b.y - v.y, b.z - v.z}; }
   Iv valueBound(Iv f, const Box3&) const { return f; }
@@ -74,13 +84,20 @@ struct TranslateOp {
 struct ScaleOp {
   R3 s;
   R factor;
-  R3 point(R3 p) const { return {p.x / s.x, p.y / s.y, p.z / s.z}; }
-  R value(R f, R3) const { return factor * f; }
+  template <class Pt>
+  Pt point(const Pt& p) const {
+    return {p.x / s.x, p.y / s.y, p.z / s.z};
+  }
+  template <class T, class Pt>
+  T value(T f, const Pt&) const {
+    return factor * f;
+  }
   Box3 pointBox(const Box3& b) const { return {b.x / s.x, b.y / s.y, b.z / s.z}; }
   Iv valueBound(Iv f, const Box3&) const { return factor * f; }
 };
 
 struct Rotate3Op {
+  static constexpr bool kKeepsValue = true;
   R sa, ca, sb, cb, sc, cc;
   // One order of operations for points and boxes, so that a box's bound follows its points.
   template <class Pt>
@@ -93,7 +110,10 @@ struct Rotate3Op {
     auto y3 = y1 * cc - x2 * sc;
     return {x3, y3, z2};
   }
-  R3 point(R3 p) const { return turn(p); }
+  template <class Pt>
+  Pt point(const Pt& p) const {
+    return turn(p);
+  }
   Box3 pointBox(const Box3& p) const { return turn(p); }
   R value(R f, R3) const { return f; }
   Iv valueBound(Iv f, const Box3&) const { return f; }
@@ -101,13 +121,15 @@ struct Rotate3Op {
 
 // Rodrigues' rotation by -angle about the unit axis n.
 struct Rotate3VOp {
+  static constexpr bool kKeepsValue = true;
   R c, s, t;
   R3 n;
-  R3 point(R3 p) const {
-    R kn = (n.x * (t * p.x) + n.y * (t * p.y)) + n.z * (t * p.z);
-    R x = (c * p.x + (-(s * (n.y * p.z - n.z * p.y)))) + kn * n.x;
-    R y = (c * p.y + (-(s * (n.z * p.x - n.x * p.z)))) + kn * n.y;
-    R z = (c * p.z + (-(s * (n.x * p.y - n.y * p.x)))) + kn * n.z;
+  template <class Pt>
+  Pt point(const Pt& p) const {
+    auto kn = (n.x * (t * p.x) + n.y * (t * p.y)) + n.z * (t * p.z);
+    auto x = (c * p.x + (-(s * (n.y * p.z - n.z * p.y)))) + kn * n.x;
+    auto y = (c * p.y + (-(s * (n.z * p.x - n.x * p.z)))) + kn * n.y;
+    auto z = (c * p.z + (-(s * (n.x * p.y - n.y * p.x)))) + kn * n.z;
     return {x, y, z};
   }
   Box3 pointBox(const Box3& p) const {
@@ -124,12 +146,17 @@ struct Rotate3VOp {
 // The slab |z - hh| - hh of an extrusion alone.
 struct CapOp {
   R hh;
-  R operator()(R3 p) const { return std::fabs(p.z - hh) - hh; }
+  template <class Pt>
+  auto operator()(const Pt& p) const {
+    return absOf(p.z - hh) - hh;
+  }
   Iv bound(const Box3& b) const { return fabs(b.z - hh) - hh; }
 };
 
 // The profile's value at (x, y) alone.
 struct ProfileOp {
+  static constexpr bool kTakesPlane = true;
+  static constexpr bool kKeepsValue = true;
   R2 point(R3 p) const { return {p.x, p.y}; }
   Box2 pointBox(const Box3& b) const { return {b.x, b.y}; }
   R value(R f, R3) const { return f; }
@@ -138,10 +165,12 @@ struct ProfileOp {
 
 template <bool kRounded>
 struct ExtrudeOp {
+  static constexpr bool kTakesPlane = true;
   R r, hh;
   R2 point(R3 p) const { return {p.x, p.y}; }
-  R value(R f, R3 p) const {
-    R cap = CapOp{hh}(p);
+  template <class T, class Pt>
+  T value(T f, const Pt& p) const {
+    T cap = CapOp{hh}(p);
     if constexpr (kRounded) return rmaxK(r, f, cap);
     return plainMax(f, cap);
   }
@@ -169,7 +198,7 @@ struct ExtrudeOp {
 // The profile's field at (path's field at (x, y), z).
 struct EdgeSweep final : BatchNode<R3, EdgeSweep> {
   EdgeSweep(ImplPtr<R2> a, ImplPtr<R2> b) : profile(std::move(a)), path(std::move(b)) {
-    this->depth = std::max(depthOf<R2>(profile.f), depthOf<R2>(path.f)) + 1;
+    this->depth = std::max(profile.depth(), path.depth()) + 1;
   }
   R eval(R3 p) const override { return profile({path({p.x, p.y}), p.z}); }
   bool prunable() const override {
@@ -186,12 +215,11 @@ struct EdgeSweep final : BatchNode<R3, EdgeSweep> {
     return {a.v,
             std::make_shared<const EdgeSweep>(prunedOr(a, profile.own), prunedOr(q, path.own))};
   }
-  void evalChunk(const R3* ps, R* out, std::size_t m) const {
-    R2 q[kChunk];
-    for (std::size_t i = 0; i < m; ++i) q[i] = {ps[i].x, ps[i].y};
-    path.f->evalBatch(q, out, m);
-    for (std::size_t i = 0; i < m; ++i) q[i] = {out[i], ps[i].z};
-    profile.f->evalBatch(q, out, m);
+  template <class K>
+  void lanes(K, const Coords3& c, R* out, std::size_t m) const {
+    alignas(64) R q[kChunk];
+    path.lanes(K::kWidth, Coords2{c.x, c.y}, q, m);
+    profile.lanes(K::kWidth, Coords2{q, c.z}, out, m);
   }
   Child<R2> profile, path;
 };
@@ -205,7 +233,7 @@ struct VariableExtrude final : FieldNode<R3> {
         translate(o.translate),
         height(o.height),
         profile(std::move(f)) {
-    this->depth = depthOf<R2>(profile.f) + 1;
+    this->depth = profile.depth() + 1;
   }
   R eval(R3 p) const override {
     R x = p.x, y = p.y;
@@ -250,7 +278,7 @@ struct Sweep final : FieldNode<R3> {
         rotate(o.rotate),
         turned(!(o.rotate.index() == 0 && std::get<0>(o.rotate) == 0)),
         profile(std::move(f)) {
-    this->depth = depthOf<R2>(profile.f) + 1;
+    this->depth = profile.depth() + 1;
     half = total / 2;
     if (capped) lastTurn = static_cast<std::int64_t>(std::ceil(total / kTwoPi)) + 1;
   }

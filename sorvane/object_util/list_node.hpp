@@ -22,17 +22,21 @@ namespace sorvane::detail {
 enum class Combine { kMin, kMax };
 
 // The running step, the rounded blend and the two-extreme tracker of a min or a max list.
+// T is a double or a lane vector.
 template <Combine kOp>
 struct Extrema {
-  static R step(R m, R v) {
+  template <class T>
+  static T step(T m, T v) {
     if constexpr (kOp == Combine::kMin) return plainMin(m, v);
     return plainMax(m, v);
   }
-  static R blend(R r, R x, R y) {
+  template <class T>
+  static T blend(R r, T x, T y) {
     if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
     return rmaxK(r, x, y);
   }
-  using Two = std::conditional_t<kOp == Combine::kMin, LowTwo, HighTwo>;
+  template <class T = R>
+  using Two = FirstTwo<kOp == Combine::kMin, T>;
 };
 
 // A member list of two or more, each member negated where its mask says so (a difference
@@ -46,14 +50,18 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
     int d = 0;
     for (auto& m : ms) {
       members.emplace_back(std::move(m));
-      d = std::max(d, depthOf<P>(members.back().f));
+      d = std::max(d, members.back().depth());
     }
     this->depth = d + 1;
   }
 
-  static R step(R m, R v) { return Extrema<kOp>::step(m, v); }
+  template <class T>
+  static T step(T m, T v) {
+    return Extrema<kOp>::step(m, v);
+  }
   R blend(R x, R y) const { return Extrema<kOp>::blend(r, x, y); }
-  using Two = typename Extrema<kOp>::Two;
+  template <class T = R>
+  using Two = typename Extrema<kOp>::template Two<T>;
 
   // Drops the members that cannot decide the value anywhere in b.
   Pruned<P> prune(const BoxOf<P>& b) const override;
@@ -76,7 +84,7 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
       R b = members[1].f->eval(p);
       if (ng[1]) b = -b;
       if (n == 2 && pairInOrder) return blend(a, b);
-      Two two;
+      Two<> two;
       two.init(a, b);
       for (std::size_t i = 2; i < n; ++i) {
         R v = members[i].f->eval(p);
@@ -86,50 +94,58 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
     }
   }
 
-  // Member k's values at ps into out.
-  void values(std::size_t k, const P* ps, R* out, std::size_t m) const {
-    members[k].f->evalBatch(ps, out, m);
-    if (neg[k]) {
-      for (std::size_t i = 0; i < m; ++i) out[i] = -out[i];
-    }
+  // Member k's values at a block into out.
+  template <class K>
+  void values(std::size_t k, const CoordsOf<P>& c, R* out, std::size_t m) const {
+    members[k].lanes(K::kWidth, c, out, m);
+    if (neg[k]) K::forLanes(m, [out](std::size_t i) { K::store(out + i, -K::load(out + i)); });
   }
 
-  void evalChunk(const P* ps, R* out, std::size_t m) const {
+  template <class K>
+  void lanes(K, const CoordsOf<P>& c, R* out, std::size_t m) const {
     const std::size_t n = members.size();
-    R tmp[kChunk];
-    values(0, ps, out, m);
+    alignas(64) R tmp[kChunk];
+    const R* t = tmp;
+    values<K>(0, c, out, m);
     if constexpr (!kRounded) {
       for (std::size_t k = 1; k < n; ++k) {
-        members[k].f->evalBatch(ps, tmp, m);
+        members[k].lanes(K::kWidth, c, tmp, m);
         if (neg[k]) {
-          for (std::size_t i = 0; i < m; ++i) out[i] = step(out[i], -tmp[i]);
+          K::forLanes(m, [out, t](std::size_t i) {
+            K::store(out + i, step(K::load(out + i), -K::load(t + i)));
+          });
         } else {
-          for (std::size_t i = 0; i < m; ++i) out[i] = step(out[i], tmp[i]);
+          K::forLanes(m, [out, t](std::size_t i) {
+            K::store(out + i, step(K::load(out + i), K::load(t + i)));
+          });
         }
       }
     } else {
-      values(1, ps, tmp, m);
+      const R rr = r;
+      values<K>(1, c, tmp, m);
+      constexpr bool kMin = kOp == Combine::kMin;
       if (n == 2 && pairInOrder) {
-        for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], tmp[i]);
+        K::template blendBlock<kMin>(rr, out, t, m);
         return;
       }
-      R second[kChunk];
-      for (std::size_t i = 0; i < m; ++i) {
-        Two two;
-        two.init(out[i], tmp[i]);
-        out[i] = two.s1;
-        second[i] = two.s2;
-      }
+      alignas(64) R second[kChunk];
+      R* s2 = second;
+      K::forLanes(m, [out, t, s2](std::size_t i) {
+        Two<typename K::Lanes> two;
+        two.init(K::load(out + i), K::load(t + i));
+        K::store(out + i, two.s1);
+        K::store(s2 + i, two.s2);
+      });
       for (std::size_t k = 2; k < n; ++k) {
-        values(k, ps, tmp, m);
-        for (std::size_t i = 0; i < m; ++i) {
-          Two two{out[i], second[i]};
-          two.add(tmp[i]);
-          out[i] = two.s1;
-          second[i] = two.s2;
-        }
+        values<K>(k, c, tmp, m);
+        K::forLanes(m, [out, t, s2](std::size_t i) {
+          Two<typename K::Lanes> two{K::load(out + i), K::load(s2 + i)};
+          two.add(K::load(t + i));
+          K::store(out + i, two.s1);
+          K::store(s2 + i, two.s2);
+        });
       }
-      for (std::size_t i = 0; i < m; ++i) out[i] = blend(out[i], second[i]);
+      K::template blendBlock<kMin>(rr, out, s2, m);
     }
   }
 

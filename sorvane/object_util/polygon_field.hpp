@@ -105,16 +105,24 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   }
 
   // Counts the crossing of edge e with the line through p at its height, on the side of p it
-  // lies, when the edge crosses that height.
-  static void countCrossing(const Seg& e, R2 p, int& right, int& left) {
-    R a = e.b.y - p.y;
-    R b = e.a.y - p.y;
-    if ((a > 0) == (b > 0)) return;
-    R u2 = e.b.x - p.x;
-    R u1 = e.a.x - p.x;
-    R c = u2 - (a * (u2 - u1)) / (a - b);
-    right += c > 0;
-    left += c < 0;
+  // lies, when the edge crosses that height. At the lanes of a batch kernel, right and left are
+  // masks of the counts' parities.
+  template <class Pt, class Count>
+  static void countCrossing(const Seg& e, const Pt& p, Count& right, Count& left) {
+    auto a = e.b.y - p.y;
+    auto b = e.a.y - p.y;
+    auto crosses = (a > 0) != (b > 0);
+    if (!anyOf(crosses)) return;
+    auto u2 = e.b.x - p.x;
+    auto u1 = e.a.x - p.x;
+    auto c = u2 - (a * (u2 - u1)) / (a - b);
+    tally(right, crosses & (c > 0));
+    tally(left, crosses & (c < 0));
+  }
+  static void tally(int& count, int on) { count += on; }
+  template <class Mask>
+  static void tally(Mask& parity, Mask on) {
+    parity = parity ^ on;
   }
 
   bool inside(R2 p) const {
@@ -126,34 +134,29 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     return right % 2 == 1 && left % 2 == 1;
   }
 
-  void evalChunk(const R2* ps, R* out, std::size_t m) const {
+  template <class K>
+  void lanes(K, const Coords2& c, R* out, std::size_t m) const {
     const Seg* edges = near.all->data();
-    const std::vector<EdgeList::Run>& runs = *near.runs;
-    {
-      const Seg& e = edges[runs[0].begin];
-      for (std::size_t i = 0; i < m; ++i) out[i] = e.dist2(ps[i]);
-    }
-    std::size_t from = runs[0].begin + 1;
-    for (const EdgeList::Run& r : runs) {
-      for (std::size_t k = from > r.begin ? from : r.begin; k < r.end; ++k) {
-        const Seg& e = edges[k];
-        for (std::size_t i = 0; i < m; ++i) out[i] = plainMin(out[i], e.dist2(ps[i]));
-      }
-      from = 0;
-    }
-    for (std::size_t i = 0; i < m; ++i) out[i] = std::sqrt(out[i]);
-    int right[kChunk], left[kChunk];
-    for (std::size_t i = 0; i < m; ++i) right[i] = right0, left[i] = left0;
+    const std::vector<EdgeList::Run>* runs = near.runs.get();
     const Seg* crossing = cross.all->data();
-    for (const EdgeList::Run& r : *cross.runs) {
-      for (std::size_t k = r.begin; k < r.end; ++k) {
-        const Seg& e = crossing[k];
-        for (std::size_t i = 0; i < m; ++i) countCrossing(e, ps[i], right[i], left[i]);
+    const std::vector<EdgeList::Run>* crossRuns = cross.runs.get();
+    const bool right1 = right0 % 2 == 1, left1 = left0 % 2 == 1;
+    K::forLanes(m, [=](std::size_t i) {
+      const auto p = K::pt(c, i);
+      auto d = edges[(*runs)[0].begin].dist2(p);
+      std::size_t from = (*runs)[0].begin + 1;
+      for (const EdgeList::Run& r : *runs) {
+        for (std::size_t k = from > r.begin ? from : r.begin; k < r.end; ++k)
+          d = plainMin(d, edges[k].dist2(p));
+        from = 0;
       }
-    }
-    for (std::size_t i = 0; i < m; ++i) {
-      if (right[i] % 2 == 1 && left[i] % 2 == 1) out[i] = -out[i];
-    }
+      d = sqrtOf(d);
+      auto right = K::mask(right1), left = K::mask(left1);
+      for (const EdgeList::Run& r : *crossRuns) {
+        for (std::size_t k = r.begin; k < r.end; ++k) countCrossing(crossing[k], p, right, left);
+      }
+      K::store(out + i, pick(right & left, -d, d));
+    });
   }
 
   bool prunable() const override { return near.size() > 1 || !cross.empty(); }

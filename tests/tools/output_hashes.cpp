@@ -1,10 +1,12 @@
 // Prints one hash per output of a fixed set of meshes, outlines, fills, pictures and script
 // runs, so that two builds can be compared bit for bit (scripts/compare-outputs).
 //
-// output_hashes [--seq] [--big] [--random N]
+// output_hashes [--seq] [--big] [--random N] [--width W]
 //   --seq       everything on one thread
 //   --big       adds the 512^3 benchmark grids and the slow script parts
 //   --random N  the number of random trees of each dimension (default 200)
+//   --width W   batch evaluation on vector width W (generic, avx2, avx512) rather than the
+//               widest the CPU has; exits 2 when the CPU lacks it
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +41,7 @@
 #include "sorvane/export/writers_2d.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/lanes.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace {
@@ -287,6 +290,17 @@ int main(int argc, char** argv) {
       big = true;
     else if (!std::strcmp(argv[i], "--random") && i + 1 < argc)
       randomCount = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--width") && i + 1 < argc) {
+      const std::string name = argv[++i];
+      std::optional<detail::Width> w;
+      for (detail::Width k :
+           {detail::Width::kGeneric, detail::Width::kAvx2, detail::Width::kAvx512})
+        if (name == detail::widthName(k)) w = k;
+      if (!w || detail::forceBatchWidth(*w) != *w) {
+        std::fprintf(stderr, "output_hashes: no width %s on this CPU\n", name.c_str());
+        return 2;
+      }
+    }
   }
   std::optional<SequentialScope> scope;
   if (seq) scope.emplace();
