@@ -237,10 +237,16 @@ class Mesher {
   }
 
  private:
-  // One tile on one thread; else tiles of about equal work, as cutTiles makes them.
+  // Sample points of a plane beyond which one thread cuts the grid into tiles too: a plane
+  // that large evaluates more cells' trees than the caches hold (a 1600-hole plate meshes a
+  // third faster in tiles), while a small grid gains nothing and pays for the cutting.
+  static constexpr std::size_t kLonePlane = std::size_t{1} << 17;
+
+  // One tile for a small grid on one thread; else tiles of about equal work, as cutTiles makes
+  // them.
   void makeTiles() {
     TileCuts cuts{{0, ny_}, {0, nz_}};
-    if (threads_ > 1) {
+    if (threads_ > 1 || (nx_ + 1) * (ny_ + 1) > kLonePlane) {
       work_ = estimateWork(g_, ys_, sampler_);
       cuts = cutTiles(work_, ny_, nz_, threads_);
     }

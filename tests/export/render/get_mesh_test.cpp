@@ -321,6 +321,31 @@ TEST(GetMesh, FailuresOfAnyTileComeInTheOrderOfOneThread) {
   }
 }
 
+// A grid whose planes are wide is cut into tiles on one thread too: the mesh and the first
+// failure stay those of one tile.
+TEST(GetMesh, WidePlanesInTilesOnOneThread) {
+  const R3 lo{-1, -1, -0.02}, hi{1, 1, 0.02};
+  const R res = 0.005;  // planes of 401 x 401 points
+  Field3 f([](R3 p) { return sphereAt(p, {0, 0, 0.5}, 0.7) + 0.02 * std::sin(9 * p.y); });
+  Field3 failing([&](R3 p) {
+    if (p.z > 0.004 && p.z < 0.006 && p.x > 0.2 && p.y > 0.3) throw std::runtime_error("late row");
+    if (p.z > 0.004 && p.z < 0.006 && p.x > 0.2 && p.y < -0.3)
+      throw std::runtime_error("early row");
+    return f(p);
+  });
+  TriangleMesh all = getMesh(lo, hi, res, f);
+  SequentialScope seq;
+  TriangleMesh one = getMesh(lo, hi, res, f);
+  ASSERT_FALSE(one.empty());
+  EXPECT_TRUE(sameMesh(all, one));
+  try {
+    getMesh(lo, hi, res, failing);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "early row");
+  }
+}
+
 TEST(GetMesh, CrossingAndFaceFailuresComeInTheOrderOfOneThreadToo) {
   // The crossings of a plane or slab are searched for all its rows at once. A failure found
   // only off the grid in an early row (a crossing, or a Y face's refinement) must still come
