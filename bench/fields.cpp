@@ -125,7 +125,7 @@ void BM_LibraryPerPoint(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kN * kN * kN);
 }
 
-void libraryRows(benchmark::State& state) {
+void BM_LibraryRows(benchmark::State& state) {
   Field3 f = getSorvane3(scene());
   std::vector<R3> row(kN);
   std::vector<R> out(kN);
@@ -142,15 +142,13 @@ void libraryRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kN * kN * kN);
 }
 
-void BM_LibraryRows(benchmark::State& state) { libraryRows(state); }
-
 // The rows on vector width 0 (generic), 1 (AVX2) or 2 (AVX-512).
 void BM_LibraryRowsAtWidth(benchmark::State& state) {
   const auto w = static_cast<detail::Width>(state.range(0));
   if (detail::forceBatchWidth(w) != w) {
     state.SkipWithError("the CPU lacks this width");
   } else {
-    libraryRows(state);
+    BM_LibraryRows(state);
   }
   detail::forceBatchWidth(detail::widestWidth());
 }

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "sorvane/export/render/grid.hpp"
 #include "sorvane/export/symbolic/rebound3.hpp"
 #include "sorvane/export/symbolic_mesh.hpp"
@@ -29,6 +29,8 @@
 namespace {
 
 using namespace sorvane;
+using bench::peakRss;
+using bench::resolutionFor;
 
 // The scene of the field benchmark: a rotated rounded union of a box and a ball, minus a
 // cylinder.
@@ -40,17 +42,6 @@ SymbolicObj3 scene() {
 }
 
 SymbolicObj3 object(int which) { return which == 0 ? make3(Sphere{1}) : scene(); }
-
-// The resolution that gives n cells along the longest axis of the grown box.
-R resolutionFor(const SymbolicObj3& obj, int n) {
-  Bounds3 b = getBox3(obj);
-  auto [f, g] = rebound3(Field3([](R3) { return 0.0; }), b.first, b.second);
-  R3 d = g.second - g.first;
-  R m = d.x;
-  if (d.y > m) m = d.y;
-  if (d.z > m) m = d.z;
-  return m / n;
-}
 
 // Samples the field on the mesher's grid, row by row, and nothing else.
 R sampleGrid(const SymbolicObj3& obj, R res) {
@@ -129,16 +120,6 @@ void args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Mesh)->Apply(args);
 BENCHMARK(BM_SamplingFloor)->Apply(args);
-
-// Peak resident memory so far, in bytes (VmHWM).
-std::size_t peakRss() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-  }
-  return 0;
-}
 
 int peakMode(int which, int n, bool oneThread) {
   SymbolicObj3 obj = object(which);

@@ -9,22 +9,19 @@
 //     mesh's own size (72 bytes a triangle), the peak memory and what lies beyond the mesh
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "bench_util.hpp"
 #include "sorvane/deravuredur.hpp"
-#include "sorvane/export/symbolic/rebound3.hpp"
 #include "sorvane/export/symbolic_mesh.hpp"
 #include "sorvane/export/writers.hpp"
-#include "sorvane/object_util/get_box.hpp"
 #include "sorvane/parallel.hpp"
 #include "thread_switch.hpp"
 
@@ -32,44 +29,18 @@ namespace {
 
 using namespace sorvane;
 
-// The plate of side 10K + 10 and thickness 6 with K x K holes of radius 3 and 32 sides.
-std::string plateScript(int k) {
-  const std::string side = std::to_string(10 * k + 10), last = std::to_string(k - 1);
-  return "difference() { cube([" + side + ", " + side + ", 6]); for (i = [0:" + last +
-         "]) for (j = [0:" + last +
-         "]) translate([10 + 10 * i, 10 + 10 * j, -1]) cylinder(r = 3, h = 8, $fn = 32); }";
-}
-
 SymbolicObj3 scriptObject(const std::string& text) {
   auto parsed = runOpenscad(text);
   return std::get<ScriptRun>(parsed)().objs3.at(0);
-}
-
-// The resolution that gives n cells along the longest axis of the grown box.
-R resolutionFor(const SymbolicObj3& obj, int n) {
-  Bounds3 b = getBox3(obj);
-  auto [f, g] = rebound3(Field3([](R3) { return 0.0; }), b.first, b.second);
-  R3 d = g.second - g.first;
-  return std::max({d.x, d.y, d.z}) / n;
 }
 
 double msSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Peak resident memory so far, in bytes (VmHWM).
-double peakBytes() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 int cold(bool sphere) {
-  const SymbolicObj3 obj = sphere ? make3(Sphere{1}) : scriptObject(plateScript(10));
-  const R res = sphere ? resolutionFor(obj, 512) : 0.5;
+  const SymbolicObj3 obj = sphere ? make3(Sphere{1}) : scriptObject(bench::holePlate(10, 32));
+  const R res = sphere ? bench::resolutionFor(obj, 512) : 0.5;
   double ms[2];
   std::size_t tris = 0;
   for (double& t : ms) {
@@ -83,14 +54,15 @@ int cold(bool sphere) {
 }
 
 int stl(int k) {
-  const SymbolicObj3 obj = scriptObject(plateScript(k));
+  const SymbolicObj3 obj = scriptObject(bench::holePlate(k, 32));
   const std::string path = "/tmp/sorvane-bench-memory-" + std::to_string(::getpid()) + ".stl";
   auto t0 = std::chrono::steady_clock::now();
   writeBinSTL(0.5, path, obj);
   const double ms = msSince(t0);
   const double tris = static_cast<double>((std::filesystem::file_size(path) - 84) / 50);
   std::filesystem::remove(path);
-  const double mb = 1e6, mesh = tris * sizeof(Triangle), peak = peakBytes();
+  const double mb = 1e6, mesh = tris * sizeof(Triangle),
+               peak = static_cast<double>(bench::peakRss());
   std::printf(
       "plate %d x %d to binary STL: %.0f ms, %.0f triangles, mesh %.1f MB, peak %.1f MB, beyond "
       "the mesh %.1f MB\n",

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench_util.hpp"
 #include "sorvane/deravuredur.hpp"
 #include "sorvane/export/writers.hpp"
 #include "sorvane/parallel.hpp"
@@ -28,6 +29,7 @@
 namespace {
 
 using sorvane::R;
+using sorvane::bench::holePlate;
 
 // A 110 x 110 x 6 plate minus a 10 x 10 grid of radius-3 holes, the rims rounded by 1.
 constexpr const char* kScript = R"(
@@ -141,16 +143,6 @@ BENCHMARK(BM_ScriptToBinarySTL)
     ->Args({2, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// The K x K plate of $fn holes (fn 0: without $fn), at a 10 mm pitch in a 6 mm plate.
-std::string holePlate(int k, int fn) {
-  const std::string side = std::to_string(10 * k + 10);
-  const std::string last = std::to_string(k - 1);
-  return "difference() { cube([" + side + ", " + side + ", 6]); for (i = [0:" + last +
-         "]) for (j = [0:" + last +
-         "]) translate([10 + 10 * i, 10 + 10 * j, -1]) cylinder(r = 3, " + "h = 8" +
-         (fn > 0 ? ", $fn = " + std::to_string(fn) : std::string()) + "); }";
-}
 
 // The parts weighed per triangle against a sphere of a similar triangle count, in this order.
 struct Part {

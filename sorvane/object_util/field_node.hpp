@@ -41,9 +41,11 @@ struct Pruned {
   ImplPtr<P> f;  // empty: unchanged
 };
 
-// Prunes of 2D nodes over boxes, remembered on a thread while one is alive there: the cells of
-// a column of a 3D grid each prune an extrusion's profile over one box. What it holds keeps the
-// nodes it names alive, so no other node can take their addresses meanwhile.
+// Prunes of polygons over boxes, remembered on a thread while one is alive there: the cells of
+// a column of a 3D grid each prune an extrusion's profile over one box. Every polygon it names
+// stays alive meanwhile, as it belongs to the region's tree or is a prune the memo holds, so no
+// other node can take its address; this holds as no prune runs parallel work, which could put
+// another region's task on the thread.
 class ProfileMemo {
  public:
   ProfileMemo() : prev_(current()) { current() = this; }

@@ -17,7 +17,7 @@ Width detectWidest() {
   return Width::kGeneric;
 }
 
-// The width in force, or -1 before the first batch chooses the widest.
+// The width forced, or -1 for the widest.
 constinit std::atomic<int> inForce{-1};
 
 }  // namespace
@@ -29,11 +29,7 @@ Width widestWidth() {
 
 Width batchWidth() {
   const int w = inForce.load(std::memory_order_relaxed);
-  if (w >= 0) return static_cast<Width>(w);
-  const Width widest = widestWidth();
-  int unset = -1;
-  inForce.compare_exchange_strong(unset, static_cast<int>(widest), std::memory_order_relaxed);
-  return static_cast<Width>(inForce.load(std::memory_order_relaxed));
+  return w >= 0 ? static_cast<Width>(w) : widestWidth();
 }
 
 Width forceBatchWidth(Width w) {

@@ -124,7 +124,8 @@ inline unsigned bitsE(ME m) {
 #pragma GCC pop_options
 #endif
 
-// f(kit) with the kit of width w: the one choice of kernels per batch.
+// f(kit) with the kit of width w. evalBatch reads the width once per batch, and each node's
+// block code turns it back into its kit.
 template <class F>
 void withKit(Width w, F&& f) {
 #if SORVANE_WIDE_LANES

@@ -3,7 +3,7 @@
 // vector types VE and ME and the two operations that need the width's own instructions (sqrtE,
 // bitsE). No include guard, and no includes: it is included once per width.
 
-// A vector of kLanes doubles, and a mask of as many lanes (all bits set where true). Their
+// A vector of kUnitLanes doubles, and a mask of as many lanes (all bits set where true). Their
 // operators do, lane by lane, what the same operator does on doubles.
 struct V {
   VE v;
@@ -60,12 +60,12 @@ template <bool kMin>
   }
 }
 
-// The turn in the lanes of band, t elsewhere.
+// The turn in the lanes whose bits are set, t elsewhere.
 template <bool kMin>
-V turnWhere(M band, V t) {
+V turnWhere(unsigned bits, V t) {
   R ts[kUnitLanes];
   std::memcpy(ts, &t.v, sizeof ts);
-  turnLanes<kMin>(ts, bitsE(band.m));
+  turnLanes<kMin>(ts, bits);
   std::memcpy(&t.v, ts, sizeof ts);
   return t;
 }
@@ -74,16 +74,18 @@ V turnWhere(M band, V t) {
 inline V rmaxK(R r, V x, V y) {
   V d = x - y;
   M band = absOf(d) < r;
-  V plain = pick(x <= y, y, x);
-  if (bitsE(band.m) == 0) return plain;
-  return pick(band, rmaxJoin(r, y, turnWhere<false>(band, blendArg(r, d))), plain);
+  V plain = plainMax(x, y);
+  const unsigned bits = bitsE(band.m);
+  if (bits == 0) return plain;
+  return pick(band, rmaxJoin(r, y, turnWhere<false>(bits, blendArg(r, d))), plain);
 }
 inline V rminK(R r, V x, V y) {
   V d = x - y;
   M band = absOf(d) < r;
-  V plain = pick(x <= y, x, y);
-  if (bitsE(band.m) == 0) return plain;
-  return pick(band, rminJoin(r, y, turnWhere<true>(band, blendArg(r, d))), plain);
+  V plain = plainMin(x, y);
+  const unsigned bits = bitsE(band.m);
+  if (bits == 0) return plain;
+  return pick(band, rminJoin(r, y, turnWhere<true>(bits, blendArg(r, d))), plain);
 }
 
 struct Pt2 {
@@ -146,9 +148,9 @@ struct Kit {
       V a = load(x + i), c = load(y + i), s = load(t + i);
       M in = absOf(a - c) < r;
       if constexpr (kMin)
-        store(x + i, pick(in, rminJoin(r, c, s), pick(a <= c, a, c)));
+        store(x + i, pick(in, rminJoin(r, c, s), plainMin(a, c)));
       else
-        store(x + i, pick(in, rmaxJoin(r, c, s), pick(a <= c, c, a)));
+        store(x + i, pick(in, rmaxJoin(r, c, s), plainMax(a, c)));
     }
   }
 

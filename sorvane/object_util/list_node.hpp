@@ -21,8 +21,8 @@ namespace sorvane::detail {
 
 enum class Combine { kMin, kMax };
 
-// The running step, the rounded blend and the two-extreme tracker of a min or a max list.
-// T is a double or a lane vector.
+// The running step, the rounded blend and the two-extreme tracker of a min or a max list. The
+// step and the tracker take doubles or lane vectors; lane blends go through the kit's blendBlock.
 template <Combine kOp>
 struct Extrema {
   template <class T>
@@ -30,8 +30,7 @@ struct Extrema {
     if constexpr (kOp == Combine::kMin) return plainMin(m, v);
     return plainMax(m, v);
   }
-  template <class T>
-  static T blend(R r, T x, T y) {
+  static R blend(R r, R x, R y) {
     if constexpr (kOp == Combine::kMin) return rminK(r, x, y);
     return rmaxK(r, x, y);
   }
@@ -121,11 +120,10 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
         }
       }
     } else {
-      const R rr = r;
       values<K>(1, c, tmp, m);
       constexpr bool kMin = kOp == Combine::kMin;
       if (n == 2 && pairInOrder) {
-        K::template blendBlock<kMin>(rr, out, t, m);
+        K::template blendBlock<kMin>(r, out, t, m);
         return;
       }
       alignas(64) R second[kChunk];
@@ -145,7 +143,7 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
           K::store(s2 + i, two.s2);
         });
       }
-      K::template blendBlock<kMin>(rr, out, s2, m);
+      K::template blendBlock<kMin>(r, out, s2, m);
     }
   }
 

@@ -203,9 +203,12 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       lows[k] = gx * gx + gy * gy;
       if (lows[k] < least) least = lows[k], closest = &s;
     });
-    R cut = closest ? 0 : INFINITY;
-    for (const R2& c : corners) cut = closest ? std::max(cut, closest->dist2(c)) : cut;
-    cut = std::sqrt(cut) + 2 * e;
+    R cut = INFINITY;
+    if (closest) {
+      cut = 0;
+      for (const R2& c : corners) cut = std::max(cut, closest->dist2(c));
+      cut = std::sqrt(cut) + 2 * e;
+    }
     R nearestHigh = INFINITY, nearestLow = INFINITY;
     near.each([&](std::size_t k, const Seg& s) {
       const R gap = std::sqrt(lows[k]);

@@ -364,6 +364,14 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   // prunes its parent's tree, which gives the same values over it as the full tree, so a
   // region weighs only what survived its parent: a block's cost follows what is near it, not
   // the size of the part.
+  // The cells [lo, hi) of the blocks [b0, b1).
+  auto cellsOf = [&](const std::array<std::size_t, D>& b0, const std::array<std::size_t, D>& b1,
+                     std::array<std::size_t, D>& lo, std::array<std::size_t, D>& hi) {
+    for (std::size_t k = 0; k < D; ++k) {
+      lo[k] = b0[k] * kBlock;
+      hi[k] = std::min(g->cellsPer[k], b1[k] * kBlock);
+    }
+  };
   std::vector<Span<P>> spans(1);
   {
     const BoxOf<P> whole = cellBox<P>(*g, zero, g->cellsPer, reach);
@@ -380,12 +388,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
       // A region of one block, or of one sign, is split no further.
       if (one || signFill(s.v, reach) != 0) return;
       std::array<std::size_t, D> cut;
-      std::size_t parts = 1;
-      for (std::size_t k = 0; k < D; ++k) {
-        cut[k] = s.b0[k] + (s.b1[k] - s.b0[k] + 1) / 2;
-        if (s.b1[k] - s.b0[k] > 1) parts *= 2;
-      }
-      next[i].reserve(parts);
+      for (std::size_t k = 0; k < D; ++k) cut[k] = s.b0[k] + (s.b1[k] - s.b0[k] + 1) / 2;
       for (std::size_t q = 0; q < (std::size_t{1} << D); ++q) {
         std::array<std::size_t, D> c0, c1;
         bool empty = false;
@@ -397,10 +400,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
         }
         if (empty) continue;
         std::array<std::size_t, D> l, h;
-        for (std::size_t k = 0; k < D; ++k) {
-          l[k] = c0[k] * kBlock;
-          h[k] = std::min(g->cellsPer[k], c1[k] * kBlock);
-        }
+        cellsOf(c0, c1, l, h);
         const BoxOf<P> box = within<P>(cellBox<P>(*g, l, h, reach), s.box);
         Pruned<P> p = pruneField<P>(s.tree, box);
         next[i].push_back({c0, c1, box, p.v, prunedOr(std::move(p), s.tree)});
@@ -428,10 +428,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
     const auto holder = std::make_shared<const ImplPtr<P>>(s.tree);
     const ImplPtr<P> inSpan(holder, holder->get());
     std::array<std::size_t, D> b0, b1;
-    for (std::size_t k = 0; k < D; ++k) {
-      b0[k] = s.b0[k] * kBlock;
-      b1[k] = std::min(g->cellsPer[k], s.b1[k] * kBlock);
-    }
+    cellsOf(s.b0, s.b1, b0, b1);
     bool lone = true;
     for (std::size_t k = 0; k < D; ++k) lone = lone && b1[k] - b0[k] == 1;
     std::array<std::size_t, D> c = b0;

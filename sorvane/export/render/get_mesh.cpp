@@ -32,7 +32,9 @@
 #include "sorvane/object_util/region_field.hpp"
 #include "sorvane/out_of_memory.hpp"
 #include "sorvane/parallel.hpp"
+
 namespace sorvane {
+
 namespace {
 
 using namespace detail;

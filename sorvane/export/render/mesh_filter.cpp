@@ -72,7 +72,8 @@ bool opposite(const Triangle& s, const Triangle& t) {
 // The largest pairing table a thread keeps between parts and calls.
 constexpr std::size_t kKeptTableBytes = std::size_t{1} << 20;
 
-// The entries of the parts paired at once (8 bytes each), unless one part alone has more.
+// The entries of the parts paired at once (8 bytes each), unless one part alone has more or
+// an eighth of all entries is more.
 constexpr std::size_t kGroupEntries = std::size_t{1} << 21;
 
 }  // namespace
@@ -159,11 +160,12 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
   partStart[parts] = run;
   // The parts are paired a group at a time, each group's entries in one array reused by the
   // next, so that a large mesh holds a bounded share of its entries at once. groups[g] is the
-  // first part of group g.
+  // first part of group g. Each group reads every key once, so there are about eight at most.
+  const std::size_t groupEntries = std::max<std::size_t>(kGroupEntries, run / 8);
   std::vector<std::size_t> groups{0};
   std::size_t most = 0;
   for (std::size_t p = 0; p < parts; ++p) {
-    if (p > groups.back() && partStart[p + 1] - partStart[groups.back()] > kGroupEntries) {
+    if (p > groups.back() && partStart[p + 1] - partStart[groups.back()] > groupEntries) {
       most = std::max<std::size_t>(most, partStart[p] - partStart[groups.back()]);
       groups.push_back(p);
     }

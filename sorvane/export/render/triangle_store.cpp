@@ -12,25 +12,15 @@ namespace sorvane::detail {
 
 namespace {
 
-// Appends the triangles of t[0..m) not marked in skip, in runs.
-void appendKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, TriangleMesh& out) {
+// fn(first, last) for each run of the triangles of t[0..m) not marked in skip.
+template <class Fn>
+void forKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Fn fn) {
   std::size_t i = 0;
   while (i < m) {
     while (i < m && skip[i]) ++i;
     std::size_t start = i;
     while (i < m && !skip[i]) ++i;
-    out.insert(out.end(), t + start, t + i);
-  }
-}
-
-// Writes the triangles of t[0..m) not marked in skip to out, in runs.
-void copyKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Triangle* out) {
-  std::size_t i = 0;
-  while (i < m) {
-    while (i < m && skip[i]) ++i;
-    std::size_t start = i;
-    while (i < m && !skip[i]) ++i;
-    out = std::copy(t + start, t + i, out);
+    if (i > start) fn(t + start, t + i);
   }
 }
 
@@ -157,8 +147,10 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
     for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].from->releaseBelow(parts[p].end);
   };
   auto append = [&](std::size_t s) {
-    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p)
-      appendKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(), mesh);
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) {
+      forKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
+              [&](const Triangle* a, const Triangle* b) { mesh.insert(mesh.end(), a, b); });
+    }
   };
   const std::size_t n = steps.size() - 1;
   if (sequentialExecution() || parallelThreads() == 1) {
@@ -184,8 +176,9 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
   auto copy = [&](std::size_t s) {
     parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
       const std::size_t p = steps[s] + q;
-      copyKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
-               out + offs[p]);
+      Triangle* to = out + offs[p];
+      forKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
+              [&](const Triangle* a, const Triangle* b) { to = std::copy(a, b, to); });
     });
   };
   for (std::size_t s = 0; s < std::min<std::size_t>(n, 2); ++s) back(s);
