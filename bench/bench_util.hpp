@@ -1,4 +1,5 @@
-// What several benchmarks share: the grid step for a cell count, the peak memory, a test part.
+// What several benchmarks share, and the output hashes, which mesh the same grids: the grid
+// step for a cell count, the peak memory, a test part.
 #pragma once
 
 #include <cstddef>

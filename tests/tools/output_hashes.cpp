@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/bench_util.hpp"
 #include "export/mesh_catalogue.hpp"
 #include "sorvane/definitions.hpp"
 #include "sorvane/deravuredur.hpp"
@@ -47,6 +48,7 @@
 namespace {
 
 using namespace sorvane;
+using bench::resolutionFor;
 
 // FNV-1a over raw bytes.
 struct Hash {
@@ -112,17 +114,6 @@ SymbolicObj3 scene() {
   SymbolicObj3 blob = make3(UnionR3{0.3, {b, make3(Sphere{1.25})}});
   SymbolicObj3 hole = make3(Translate3{{0, 0, -2}, make3(Cylinder{4, 0.5, 0.5})});
   return make3(Rotate3{{0.3, 0.4, 0.5}, make3(DifferenceR3{0, {blob, hole}})});
-}
-
-// The resolution that gives n cells along the longest axis of the grown box.
-R resolutionFor(const SymbolicObj3& obj, int n) {
-  Bounds3 b = getBox3(obj);
-  auto [f, g] = rebound3(Field3([](R3) { return 0.0; }), b.first, b.second);
-  R3 d = g.second - g.first;
-  R m = d.x;
-  if (d.y > m) m = d.y;
-  if (d.z > m) m = d.z;
-  return m / n;
 }
 
 // Random trees: small, finite, and built from every kind that has a field.
