@@ -31,35 +31,43 @@ inline char* putPoint(char* p, R3 v) {
 
 }  // namespace
 
-void binaryStl_go(const LazyList<Triangle>& mesh, ChunkStore& out) {
-  for (std::size_t i = 0; mesh.has(i); ++i) {
-    const Triangle t = mesh[i];
-    char* p = out.reserve(kRecordBytes);
+void BinaryStlRecords::header(std::size_t n) {
+  if (n > 0xffffffffu)
+    throw Error("binaryStl: " + std::to_string(n) + " triangles do not fit 32 bits");
+  char* p = out_.reserve(84);
+  std::memcpy(p, binaryStl_bs.data(), 80);
+  std::uint32_t count = static_cast<std::uint32_t>(n);
+  std::memcpy(p + 80, &count, 4);
+  out_.commit(84);
+}
+
+void BinaryStlRecords::add(std::span<const Triangle> ts) {
+  for (const Triangle& t : ts) {
+    char* p = out_.reserve(kRecordBytes);
     p = putPoint(p, facetNormal(t));
     p = putPoint(p, t.a);
     p = putPoint(p, t.b);
     p = putPoint(p, t.c);
     p[0] = 0;
     p[1] = 0;
-    out.commit(kRecordBytes);
-    if ((i + 1) % kRecordsPerChunk == 0) {
-      out.closeChunk();
-      out.maybeDrain();
+    out_.commit(kRecordBytes);
+    if (++written_ % kRecordsPerChunk == 0) {
+      out_.closeChunk();
+      out_.maybeDrain();
     }
   }
-  out.closeChunk();
+}
+
+void binaryStl_go(const LazyList<Triangle>& mesh, ChunkStore& out) {
+  BinaryStlRecords records(out);
+  for (std::size_t i = 0; mesh.has(i); ++i) records.add(std::span<const Triangle>(&mesh[i], 1));
+  records.end();
 }
 
 ChunkedBytes binaryStl(LazyList<Triangle> mesh) {
   return ChunkedBytes([mesh](ChunkStore& out) {
     std::size_t n = mesh.size();
-    if (n > 0xffffffffu)
-      throw Error("binaryStl: " + std::to_string(n) + " triangles do not fit 32 bits");
-    char* p = out.reserve(84);
-    std::memcpy(p, binaryStl_bs.data(), 80);
-    std::uint32_t count = static_cast<std::uint32_t>(n);
-    std::memcpy(p + 80, &count, 4);
-    out.commit(84);
+    BinaryStlRecords(out).header(n);
     binaryStl_go(mesh, out);
   });
 }

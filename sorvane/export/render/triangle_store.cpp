@@ -2,7 +2,9 @@
 #include "sorvane/export/render/triangle_store.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <new>
 
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/pages.hpp"
@@ -92,35 +94,108 @@ void TriangleArena::close() {
   for (const Room& r : rests) leave(r.block);
 }
 
-TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool) {
-  struct Part {
-    std::span<const Triangle> tris;
-    TriangleBlocks* from;
-    std::size_t end;  // in from, after the part
-  };
+namespace {
+
+// A run of one list's triangles within one room, and the end of the run in the list.
+struct Part {
+  std::span<const Triangle> tris;
+  TriangleBlocks* from;
+  std::size_t end;
+};
+
+// The pieces as runs within rooms, with the fin pairs among them marked: parts[p]'s triangles
+// are dropped[firsts[p]] on, and its kept ones go to offs[p] on of the joined list.
+struct Marked {
   std::vector<Part> parts;
+  std::vector<std::uint8_t> dropped;
+  std::vector<std::size_t> firsts, offs;
+};
+
+// Room for n values of T, in huge pages of its own when large, so that it goes back to the
+// system whole. Left unset.
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(std::size_t n) : bytes_(n * sizeof(T)), mapped_(bytes_ >= kHugePage) {
+    void* m = mapped_ ? mapPages(bytes_, true) : ::operator new(std::max<std::size_t>(bytes_, 1));
+    p_ = std::launder(static_cast<T*>(m));
+  }
+  ~Scratch() {
+    if (mapped_) {
+      unmapPages(p_, bytes_, true);
+    } else {
+      ::operator delete(p_);
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  T* data() const { return p_; }
+
+ private:
+  std::size_t bytes_;
+  bool mapped_;
+  T* p_;
+};
+
+Marked markPieces(const std::vector<TrianglePiece>& pieces) {
+  Marked m;
+  std::vector<Part>& parts = m.parts;
   std::vector<std::span<const Triangle>> spans;
-  std::vector<std::span<const std::uint32_t>> keySpans;
   for (const TrianglePiece& p : pieces) {
     p.from->forSpans(p.begin, p.end, [&](std::span<const Triangle> s, std::size_t end) {
       parts.push_back({s, p.from, end});
       spans.push_back(s);
     });
-    p.keys->forSpans(p.begin, p.end,
-                     [&](std::span<const std::uint32_t> s, std::size_t) { keySpans.push_back(s); });
   }
-  std::vector<std::uint8_t> dropped;
-  markFinPairs(spans, keySpans, dropped);
-  for (const TrianglePiece& p : pieces) p.keys->releaseBelow(p.keys->size());
-  // firsts[p] is the index of part p's first triangle, offs[p] where its kept ones go.
-  std::vector<std::size_t> firsts(parts.size() + 1, 0), offs(parts.size() + 1, 0);
-  for (std::size_t p = 0; p < parts.size(); ++p) firsts[p + 1] = firsts[p] + parts[p].tris.size();
+  m.firsts.assign(parts.size() + 1, 0);
+  m.offs.assign(parts.size() + 1, 0);
+  for (std::size_t p = 0; p < parts.size(); ++p)
+    m.firsts[p + 1] = m.firsts[p] + parts[p].tris.size();
+  {
+    // The keys are taken here, from all threads, rather than kept beside the triangles while
+    // the grid is sampled: there they would add to the field's trees at the mesher's peak.
+    const std::size_t n = m.firsts.back();
+    Scratch<std::uint32_t> keys(n);
+    parallelFor(parts.size(), [&](std::size_t p) {
+      std::uint32_t* k = keys.data() + m.firsts[p];
+      for (const Triangle& t : parts[p].tris) *k++ = finKey(t);
+    });
+    const std::span<const std::uint32_t> all(keys.data(), n);
+    markFinPairs(spans, std::span<const std::span<const std::uint32_t>>(&all, 1), m.dropped);
+  }
   parallelFor(parts.size(), [&](std::size_t p) {
     std::size_t c = 0;
-    for (std::size_t i = firsts[p]; i < firsts[p + 1]; ++i) c += dropped[i] == 0;
-    offs[p + 1] = c;
+    for (std::size_t i = m.firsts[p]; i < m.firsts[p + 1]; ++i) c += m.dropped[i] == 0;
+    m.offs[p + 1] = c;
   });
-  for (std::size_t p = 0; p < parts.size(); ++p) offs[p + 1] += offs[p];
+  for (std::size_t p = 0; p < parts.size(); ++p) m.offs[p + 1] += m.offs[p];
+  return m;
+}
+
+}  // namespace
+
+void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
+                  const std::function<void(std::size_t)>& count,
+                  const std::function<void(std::span<const Triangle>)>& each) {
+  // Nothing is backed: the blocks' pages go back to the system as soon as they are left.
+  pool.stopPooling();
+  const Marked m = markPieces(pieces);
+  count(m.offs.back());
+  for (std::size_t p = 0; p < m.parts.size(); ++p) {
+    const Part& part = m.parts[p];
+    forKept(part.tris.data(), m.dropped.data() + m.firsts[p], part.tris.size(),
+            [&](const Triangle* a, const Triangle* b) {
+              each(std::span<const Triangle>(a, static_cast<std::size_t>(b - a)));
+            });
+    part.from->releaseBelow(part.end);
+  }
+}
+
+TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool) {
+  const Marked marked = markPieces(pieces);
+  const std::vector<Part>& parts = marked.parts;
+  const std::vector<std::uint8_t>& dropped = marked.dropped;
+  const std::vector<std::size_t>&firsts = marked.firsts, &offs = marked.offs;
   TriangleMesh mesh;
   mesh.reserve(offs.back());
   adviseHugePages(mesh.data(), offs.back() * sizeof(Triangle));

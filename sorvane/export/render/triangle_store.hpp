@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -155,13 +156,10 @@ class BlockList {
 };
 
 using TriangleBlocks = BlockList<Triangle>;
-using KeyBlocks = BlockList<std::uint32_t>;
 
-// A run of the final list: triangles [begin, end) of one tile's list, whose keys (finKey of
-// each) lie at the same places of a list of their own.
+// A run of the final list: triangles [begin, end) of one tile's list.
 struct TrianglePiece {
   TriangleBlocks* from;
-  KeyBlocks* keys;
   std::size_t begin, end;
 };
 
@@ -170,5 +168,12 @@ struct TrianglePiece {
 // at once; the pages of the blocks left, which the lists' arenas give to the pool, back the
 // list as it grows.
 TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool);
+
+// The same triangles handed out instead: count gets their number, then each gets them in
+// order, a run at a time. Each list leaves its rooms once they are handed out, and the pool
+// gives their pages back to the system, so the blocks shrink as the triangles go.
+void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
+                  const std::function<void(std::size_t)>& count,
+                  const std::function<void(std::span<const Triangle>)>& each);
 
 }  // namespace sorvane::detail
