@@ -4,6 +4,7 @@
 #include "sorvane/export/render/get_mesh.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -92,12 +93,13 @@ struct RunArenas {
   }
 };
 
-// The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
-// and sqsEnd[q] count those of slabs k0 .. k0 + q.
+// The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles and squares they make:
+// trisEnd[q] and sqsEnd[q] count those of slabs k0 .. k0 + q.
 struct Tile {
   std::size_t j0 = 0, j1 = 0;
   std::int64_t k0 = 0, k1 = 0;
-  TriangleBlocks tris, sqs;
+  TriangleBlocks tris;
+  QuadBlocks sqs;
   // The arenas the lists take their rooms from, and the end of their pushes.
   void use(RunArenas& a) {
     tris.use(a.tris);
@@ -144,10 +146,11 @@ class TileSink final : public TriSquareSink {
   void tri(const Triangle& t) override {
     if (nonDegenerateTriangle(t)) tile_.tris.push(t);
   }
+  // A square keeps its corners, and its triangles are made again as they are joined.
   void square(R3 a0, R3 a1, R3 a2, R3 a3) override {
-    for (const Triangle& t : loopCornerTriangles(a0, a1, a2, a3)) {
-      if (nonDegenerateTriangle(t)) tile_.sqs.push(t);
-    }
+    const std::array<Triangle, 2> ts = loopCornerTriangles(a0, a1, a2, a3);
+    if (nonDegenerateTriangle(ts[0]) || nonDegenerateTriangle(ts[1]))
+      tile_.sqs.push(Quad{a0, a1, a2, a3});
   }
 
  private:
@@ -231,7 +234,11 @@ class Mesher {
             const std::vector<std::size_t>& ends = squares ? t.sqsEnd : t.trisEnd;
             std::size_t begin = q == 0 ? 0 : ends[q - 1];
             if (ends[q] > begin) {
-              pieces.push_back({squares ? &t.sqs : &t.tris, begin, ends[q]});
+              if (squares) {
+                pieces.push_back({nullptr, begin, ends[q], &t.sqs});
+              } else {
+                pieces.push_back({&t.tris, begin, ends[q]});
+              }
             }
           }
         }

@@ -2,10 +2,12 @@
 #include "sorvane/export/render/triangle_store.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <new>
 
+#include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/pages.hpp"
 #include "sorvane/parallel.hpp"
@@ -24,6 +26,26 @@ void forKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Fn fn) 
     while (i < m && !skip[i]) ++i;
     if (i > start) fn(t + start, t + i);
   }
+}
+
+// The same for the two triangles of each quad of q[0..m), whose marks are skip[2i] and
+// skip[2i + 1]: they are made into a buffer of the caller's, a buffer at a time.
+template <class Fn>
+void forKept(const Quad* q, const std::uint8_t* skip, std::size_t m, Fn fn) {
+  constexpr std::size_t kBuffer = 256;
+  Triangle buf[kBuffer];
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::array<Triangle, 2> ts = loopCornerTriangles(q[i].a0, q[i].a1, q[i].a2, q[i].a3);
+    for (std::size_t h = 0; h < 2; ++h) {
+      if (!skip[2 * i + h]) buf[k++] = ts[h];
+    }
+    if (k + 2 > kBuffer) {
+      fn(buf, buf + k);
+      k = 0;
+    }
+  }
+  if (k > 0) fn(buf, buf + k);
 }
 
 // Triangles copied per step: the list grows by this much at a time.
@@ -96,11 +118,36 @@ void TriangleArena::close() {
 
 namespace {
 
-// A run of one list's triangles within one room, and the end of the run in the list.
+// A run of one list's triangles, or quads, within one room, and the end of the run in the list.
+// Places are counted as triangles: a quad takes two, whether its triangles are kept or not.
 struct Part {
   std::span<const Triangle> tris;
+  std::span<const Quad> quads;
   TriangleBlocks* from;
+  QuadBlocks* quadsFrom;
   std::size_t end;
+  std::size_t places() const { return tris.size() + 2 * quads.size(); }
+  Triangle at(std::size_t i) const {
+    if (from) return tris[i];
+    const Quad& q = quads[i / 2];
+    return loopCornerTriangles(q.a0, q.a1, q.a2, q.a3)[i % 2];
+  }
+  void release() const {
+    if (from) {
+      from->releaseBelow(end);
+    } else {
+      quadsFrom->releaseBelow(end);
+    }
+  }
+  // fn(first, last) for the runs of its kept triangles, whose marks start at skip.
+  template <class Fn>
+  void forKept(const std::uint8_t* skip, Fn fn) const {
+    if (from) {
+      detail::forKept(tris.data(), skip, tris.size(), fn);
+    } else {
+      detail::forKept(quads.data(), skip, quads.size(), fn);
+    }
+  }
 };
 
 // The pieces as runs within rooms, with the fin pairs among them marked: parts[p]'s triangles
@@ -140,29 +187,51 @@ class Scratch {
 Marked markPieces(const std::vector<TrianglePiece>& pieces) {
   Marked m;
   std::vector<Part>& parts = m.parts;
-  std::vector<std::span<const Triangle>> spans;
   for (const TrianglePiece& p : pieces) {
-    p.from->forSpans(p.begin, p.end, [&](std::span<const Triangle> s, std::size_t end) {
-      parts.push_back({s, p.from, end});
-      spans.push_back(s);
-    });
+    if (p.from) {
+      p.from->forSpans(p.begin, p.end, [&](std::span<const Triangle> s, std::size_t end) {
+        parts.push_back({s, {}, p.from, nullptr, end});
+      });
+    } else {
+      p.quads->forSpans(p.begin, p.end, [&](std::span<const Quad> s, std::size_t end) {
+        parts.push_back({{}, s, nullptr, p.quads, end});
+      });
+    }
   }
   m.firsts.assign(parts.size() + 1, 0);
   m.offs.assign(parts.size() + 1, 0);
-  for (std::size_t p = 0; p < parts.size(); ++p)
-    m.firsts[p + 1] = m.firsts[p] + parts[p].tris.size();
-  {
-    // The keys are taken here, from all threads, rather than kept beside the triangles while
-    // the grid is sampled: there they would add to the field's trees at the mesher's peak.
-    const std::size_t n = m.firsts.back();
-    Scratch<std::uint32_t> keys(n);
-    parallelFor(parts.size(), [&](std::size_t p) {
-      std::uint32_t* k = keys.data() + m.firsts[p];
-      for (const Triangle& t : parts[p].tris) *k++ = finKey(t);
-    });
-    const std::span<const std::uint32_t> all(keys.data(), n);
-    markFinPairs(spans, std::span<const std::span<const std::uint32_t>>(&all, 1), m.dropped);
-  }
+  for (std::size_t p = 0; p < parts.size(); ++p) m.firsts[p + 1] = m.firsts[p] + parts[p].places();
+  const std::size_t n = m.firsts.back();
+  // The keys are taken here, from all threads, rather than kept beside the triangles while
+  // the grid is sampled: there they would add to the field's trees at the mesher's peak. A
+  // quad's degenerate triangle holds its place without taking part.
+  Scratch<std::uint32_t> keys(n);
+  m.dropped.resize(n);
+  parallelFor(parts.size(), [&](std::size_t p) {
+    const Part& part = parts[p];
+    std::uint32_t* k = keys.data() + m.firsts[p];
+    std::uint8_t* d = m.dropped.data() + m.firsts[p];
+    for (const Triangle& t : part.tris) {
+      *k++ = finKey(t);
+      *d++ = 0;
+    }
+    for (const Quad& q : part.quads) {
+      for (const Triangle& t : loopCornerTriangles(q.a0, q.a1, q.a2, q.a3)) {
+        *k++ = finKey(t);
+        *d++ = nonDegenerateTriangle(t) ? 0 : 1;
+      }
+    }
+  });
+  markFinPairs(
+      n,
+      [&](std::size_t i) {
+        const std::size_t p =
+            static_cast<std::size_t>(std::upper_bound(m.firsts.begin(), m.firsts.end(), i) -
+                                     m.firsts.begin()) -
+            1;
+        return parts[p].at(i - m.firsts[p]);
+      },
+      std::span<const std::uint32_t>(keys.data(), n), m.dropped);
   parallelFor(parts.size(), [&](std::size_t p) {
     std::size_t c = 0;
     for (std::size_t i = m.firsts[p]; i < m.firsts[p + 1]; ++i) c += m.dropped[i] == 0;
@@ -183,11 +252,10 @@ void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
   count(m.offs.back());
   for (std::size_t p = 0; p < m.parts.size(); ++p) {
     const Part& part = m.parts[p];
-    forKept(part.tris.data(), m.dropped.data() + m.firsts[p], part.tris.size(),
-            [&](const Triangle* a, const Triangle* b) {
-              each(std::span<const Triangle>(a, static_cast<std::size_t>(b - a)));
-            });
-    part.from->releaseBelow(part.end);
+    part.forKept(m.dropped.data() + m.firsts[p], [&](const Triangle* a, const Triangle* b) {
+      each(std::span<const Triangle>(a, static_cast<std::size_t>(b - a)));
+    });
+    part.release();
   }
 }
 
@@ -219,12 +287,13 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
     if (to > from) backed = pool.back(from, static_cast<std::size_t>(to - from), backed);
   };
   auto release = [&](std::size_t s) {
-    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].from->releaseBelow(parts[p].end);
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].release();
   };
   auto append = [&](std::size_t s) {
     for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) {
-      forKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
-              [&](const Triangle* a, const Triangle* b) { mesh.insert(mesh.end(), a, b); });
+      parts[p].forKept(dropped.data() + firsts[p], [&](const Triangle* a, const Triangle* b) {
+        mesh.insert(mesh.end(), a, b);
+      });
     }
   };
   const std::size_t n = steps.size() - 1;
@@ -252,8 +321,8 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
     parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
       const std::size_t p = steps[s] + q;
       Triangle* to = out + offs[p];
-      forKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
-              [&](const Triangle* a, const Triangle* b) { to = std::copy(a, b, to); });
+      parts[p].forKept(dropped.data() + firsts[p],
+                       [&](const Triangle* a, const Triangle* b) { to = std::copy(a, b, to); });
     });
   };
   for (std::size_t s = 0; s < std::min<std::size_t>(n, 2); ++s) back(s);

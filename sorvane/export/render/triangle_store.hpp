@@ -155,12 +155,22 @@ class BlockList {
   std::size_t released_ = 0;  // rooms below this one are left
 };
 
-using TriangleBlocks = BlockList<Triangle>;
+// The corners of a parallelogram loop, whose two triangles loopCornerTriangles makes: two thirds
+// of their room. A quad keeps both places in the final list, and a degenerate triangle of it is
+// left out there.
+struct Quad {
+  R3 a0, a1, a2, a3;
+};
 
-// A run of the final list: triangles [begin, end) of one tile's list.
+using TriangleBlocks = BlockList<Triangle>;
+using QuadBlocks = BlockList<Quad>;
+
+// A run of the final list: triangles [begin, end) of one tile's list, or with from null, the
+// triangles of quads [begin, end) of a list of quads.
 struct TrianglePiece {
   TriangleBlocks* from;
   std::size_t begin, end;
+  QuadBlocks* quads = nullptr;
 };
 
 // The triangles of the pieces in order, without the fin pairs among them, as one list. Each

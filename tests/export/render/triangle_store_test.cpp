@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/pages.hpp"
 #include "sorvane/parallel.hpp"
 
@@ -71,6 +72,63 @@ TEST(TriangleStore, ListsSharingBlocksJoinInOrderAndGiveTheirBlocksBack) {
           pieces, pool, [&](std::size_t n) { count = n; },
           [&](std::span<const Triangle> ts) { got.insert(got.end(), ts.begin(), ts.end()); });
       EXPECT_EQ(count, want.size());
+    } else {
+      got = joinPieces(pieces, pool);
+    }
+    ASSERT_EQ(got.size(), want.size()) << stream;
+    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
+  }
+}
+
+// Squares keep their four corners and become their two triangles when joined or handed out, in
+// place among triangles of other lists: a degenerate one of them is left out, and one that is
+// the opposite of a triangle elsewhere goes with it as a fin pair.
+TEST(TriangleStore, QuadsJoinAsTheirTwoTrianglesWithoutDegenerateOnesOrFins) {
+  for (bool stream : {false, true}) {
+    PagePool pool;
+    TriangleArena arena(300 * sizeof(Triangle), 100 * sizeof(Triangle), pool);
+    TriangleBlocks tris;
+    QuadBlocks quads;
+    tris.use(arena);
+    quads.use(arena);
+    const std::size_t nq = 500;  // across several blocks
+    auto quad = [](std::size_t i) {
+      const R x = static_cast<R>(i);
+      Quad q{{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+      if (i == 7) q.a1 = q.a0;  // (a0, a1, a3) degenerate; (a3, a1, a2) kept
+      return q;
+    };
+    for (std::size_t i = 0; i < nq; ++i) quads.push(quad(i));
+    // The opposite of the second triangle of quad 300: both go.
+    const Triangle fin =
+        loopCornerTriangles(quad(300).a0, quad(300).a1, quad(300).a2, quad(300).a3)[1];
+    for (std::size_t i = 0; i < 40; ++i)
+      tris.push(i == 30 ? Triangle{fin.a, fin.c, fin.b} : tri(9, i));
+    tris.finish();
+    quads.finish();
+    arena.close();
+    const std::vector<TrianglePiece> pieces = {
+        {&tris, 0, 20}, {nullptr, 0, 250, &quads}, {&tris, 20, 40}, {nullptr, 250, nq, &quads}};
+    std::vector<Triangle> want;
+    auto addQuads = [&](std::size_t b, std::size_t e) {
+      for (std::size_t i = b; i < e; ++i) {
+        const Quad q = quad(i);
+        const auto ts = loopCornerTriangles(q.a0, q.a1, q.a2, q.a3);
+        if (i != 7) want.push_back(ts[0]);
+        if (i != 300) want.push_back(ts[1]);
+      }
+    };
+    for (std::size_t i = 0; i < 20; ++i) want.push_back(tri(9, i));
+    addQuads(0, 250);
+    for (std::size_t i = 20; i < 40; ++i) {
+      if (i != 30) want.push_back(tri(9, i));
+    }
+    addQuads(250, nq);
+    TriangleMesh got;
+    if (stream) {
+      streamPieces(
+          pieces, pool, [&](std::size_t n) { EXPECT_EQ(n, want.size()); },
+          [&](std::span<const Triangle> ts) { got.insert(got.end(), ts.begin(), ts.end()); });
     } else {
       got = joinPieces(pieces, pool);
     }
