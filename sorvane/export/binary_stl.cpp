@@ -1,11 +1,13 @@
 // Binary STL.
 #include "sorvane/export/binary_stl.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "sorvane/export/stl.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace sorvane {
 namespace {
@@ -29,6 +31,20 @@ inline char* putPoint(char* p, R3 v) {
   return putFloat(p, v.z);
 }
 
+// The record of t at p: the facet normal and the corners as 32-bit floats, then a zero 16-bit
+// attribute.
+inline void putRecord(char* p, const Triangle& t) {
+  p = putPoint(p, facetNormal(t));
+  p = putPoint(p, t.a);
+  p = putPoint(p, t.b);
+  p = putPoint(p, t.c);
+  p[0] = 0;
+  p[1] = 0;
+}
+
+// Records in a run long enough to be written from all threads.
+constexpr std::size_t kParallelRecords = 8 * kRecordsPerChunk;
+
 }  // namespace
 
 void BinaryStlRecords::header(std::size_t n) {
@@ -42,20 +58,32 @@ void BinaryStlRecords::header(std::size_t n) {
 }
 
 void BinaryStlRecords::add(std::span<const Triangle> ts) {
-  for (const Triangle& t : ts) {
-    char* p = out_.reserve(kRecordBytes);
-    p = putPoint(p, facetNormal(t));
-    p = putPoint(p, t.a);
-    p = putPoint(p, t.b);
-    p = putPoint(p, t.c);
-    p[0] = 0;
-    p[1] = 0;
-    out_.commit(kRecordBytes);
-    if (++written_ % kRecordsPerChunk == 0) {
-      out_.closeChunk();
-      out_.maybeDrain();
+  const std::size_t n = ts.size();
+  if (n < kParallelRecords) {
+    for (const Triangle& t : ts) {
+      putRecord(out_.reserve(kRecordBytes), t);
+      out_.commit(kRecordBytes);
+      if (++written_ % kRecordsPerChunk == 0) {
+        out_.closeChunk();
+        out_.maybeDrain();
+      }
     }
+    return;
   }
+  // A long run is written from all threads, as each record depends on its triangle alone; its
+  // chunks end where one record after another would end them.
+  char* p = out_.reserve(n * kRecordBytes);
+  const std::size_t base = out_.size();
+  parallelFor((n + kRecordsPerChunk - 1) / kRecordsPerChunk, [&](std::size_t b) {
+    for (std::size_t i = b * kRecordsPerChunk; i < std::min(n, (b + 1) * kRecordsPerChunk); ++i)
+      putRecord(p + i * kRecordBytes, ts[i]);
+  });
+  out_.commit(n * kRecordBytes);
+  for (std::size_t k = kRecordsPerChunk - 1 - written_ % kRecordsPerChunk; k < n;
+       k += kRecordsPerChunk)
+    out_.closeChunkAt(base + (k + 1) * kRecordBytes);
+  written_ += n;
+  out_.maybeDrain();
 }
 
 void binaryStl_go(const LazyList<Triangle>& mesh, ChunkStore& out) {

@@ -243,6 +243,21 @@ Marked markPieces(const std::vector<TrianglePiece>& pieces) {
 
 }  // namespace
 
+namespace {
+
+// Steps of about kStep places of the parts whose places start at firsts: parts [steps[s],
+// steps[s + 1]).
+std::vector<std::size_t> stepsOf(const std::vector<std::size_t>& firsts) {
+  std::vector<std::size_t> steps{0};
+  const std::size_t parts = firsts.size() - 1;
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (p + 1 == parts || firsts[p + 1] - firsts[steps.back()] >= kStep) steps.push_back(p + 1);
+  }
+  return steps;
+}
+
+}  // namespace
+
 void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
                   const std::function<void(std::size_t)>& count,
                   const std::function<void(std::span<const Triangle>)>& each) {
@@ -250,12 +265,31 @@ void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
   pool.stopPooling();
   const Marked m = markPieces(pieces);
   count(m.offs.back());
-  for (std::size_t p = 0; p < m.parts.size(); ++p) {
-    const Part& part = m.parts[p];
-    part.forKept(m.dropped.data() + m.firsts[p], [&](const Triangle* a, const Triangle* b) {
-      each(std::span<const Triangle>(a, static_cast<std::size_t>(b - a)));
+  if (sequentialExecution() || parallelThreads() == 1) {
+    for (std::size_t p = 0; p < m.parts.size(); ++p) {
+      const Part& part = m.parts[p];
+      part.forKept(m.dropped.data() + m.firsts[p], [&](const Triangle* a, const Triangle* b) {
+        each(std::span<const Triangle>(a, static_cast<std::size_t>(b - a)));
+      });
+      part.release();
+    }
+    return;
+  }
+  // On several threads, a step at a time is put together from all of them, so that the taker
+  // gets runs long enough to work on from all of them too.
+  const std::vector<std::size_t> steps = stepsOf(m.firsts);
+  std::vector<Triangle> buf;
+  for (std::size_t s = 0; s + 1 < steps.size(); ++s) {
+    const std::size_t b = m.offs[steps[s]], e = m.offs[steps[s + 1]];
+    if (buf.size() < e - b) buf.resize(e - b);
+    parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
+      const std::size_t p = steps[s] + q;
+      Triangle* to = buf.data() + (m.offs[p] - b);
+      m.parts[p].forKept(m.dropped.data() + m.firsts[p],
+                         [&](const Triangle* x, const Triangle* y) { to = std::copy(x, y, to); });
     });
-    part.release();
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) m.parts[p].release();
+    if (e > b) each(std::span<const Triangle>(buf.data(), e - b));
   }
 }
 
@@ -267,12 +301,7 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
   TriangleMesh mesh;
   mesh.reserve(offs.back());
   adviseHugePages(mesh.data(), offs.back() * sizeof(Triangle));
-  // Steps of about kStep triangles: parts [steps[s], steps[s + 1]).
-  std::vector<std::size_t> steps{0};
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    if (p + 1 == parts.size() || firsts[p + 1] - firsts[steps.back()] >= kStep)
-      steps.push_back(p + 1);
-  }
+  const std::vector<std::size_t> steps = stepsOf(firsts);
   // The storage's end, and the end of the pages looked at for backing so far.
   std::byte* const store = reinterpret_cast<std::byte*>(mesh.data());
   std::byte* const storeEnd = store + mesh.capacity() * sizeof(Triangle);
