@@ -21,6 +21,7 @@ inline constexpr std::array<char, 80> binaryStl_bs{};
 /// Writes binary STL into a store: the header, then records, chunk ends after every 1024.
 class BinaryStlRecords {
  public:
+  /// Writes into `out`, which must outlive it.
   explicit BinaryStlRecords(ChunkStore& out) : out_(out) {}
   /// The header of a file of n triangles; sorvane::Error beyond 2^32 - 1.
   void header(std::size_t n);
