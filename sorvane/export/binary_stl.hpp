@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 
 #include "sorvane/definitions.hpp"
@@ -15,6 +17,23 @@ namespace sorvane {
 
 /// The header: 80 zero bytes.
 inline constexpr std::array<char, 80> binaryStl_bs{};
+
+/// Writes binary STL into a store: the header, then records, chunk ends after every 1024.
+class BinaryStlRecords {
+ public:
+  /// Writes into `out`, which must outlive it.
+  explicit BinaryStlRecords(ChunkStore& out) : out_(out) {}
+  /// The header of a file of n triangles; sorvane::Error beyond 2^32 - 1.
+  void header(std::size_t n);
+  /// The records of the triangles, after those added before.
+  void add(std::span<const Triangle> ts);
+  /// Ends the last chunk.
+  void end() { out_.closeChunk(); }
+
+ private:
+  ChunkStore& out_;
+  std::size_t written_ = 0;
+};
 
 /// Appends the records of the triangles in order to `out`: the facet normal (see facetNormal)
 /// and the corners a, b, c as 32-bit floats, then a zero 16-bit attribute.

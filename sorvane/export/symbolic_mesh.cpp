@@ -1,6 +1,7 @@
 // The mesh front end with the separate meshing of far-apart union members.
 #include "sorvane/export/symbolic_mesh.hpp"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,10 +31,49 @@ std::pair<Field3, Bounds3> prunedField(R res, const SymbolicObj3& obj, R reach) 
 
 TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
   auto [f, grown] = prunedField(res, obj, res);
-  return getMesh(grown.first, grown.second, res, f);
+  return detail::getMeshTaking(grown.first, grown.second, res, std::move(f));
+}
+
+// The union of obj's members that symbolicGetMesh meshes alone, or null when it meshes obj as
+// one.
+const UnionR3* apartUnion(const SymbolicObj3& obj) {
+  const auto* u = std::get_if<UnionR3>(&static_cast<const Node3::variant&>(obj.node()));
+  if (!u) return nullptr;
+  std::vector<Bounds3> boxes;
+  boxes.reserve(u->objs.size());
+  for (const auto& m : u->objs) boxes.push_back(getBox3(m));
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < boxes.size(); ++j) {
+      if (box3sWithin(u->r, boxes[i], boxes[j])) ++count;
+    }
+    if (count < 2) return u;
+  }
+  return nullptr;
 }
 
 }  // namespace
+
+void symbolicStreamMesh(R res, const SymbolicObj3& obj,
+                        const std::function<void(std::size_t)>& count,
+                        const std::function<void(std::span<const Triangle>)>& each) {
+  std::optional<std::pair<Field3, Bounds3>> field;
+  try {
+    checkFiniteResolution(res, "getMesh");
+    if (!apartUnion(obj)) field = prunedField(res, obj, res);
+  } catch (...) {
+    rethrowOutOfMemoryAs("meshing");
+  }
+  if (!field) {
+    // Members meshed apart are joined into one list first.
+    const TriangleMesh mesh = symbolicGetMesh(res, obj);
+    count(mesh.size());
+    each(mesh);
+    return;
+  }
+  const Bounds3 grown = field->second;
+  detail::streamMesh(grown.first, grown.second, res, std::move(field->first), count, each);
+}
 
 Field3 symbolicMeshField(R res, const SymbolicObj3& obj) { return prunedField(res, obj, 0).first; }
 

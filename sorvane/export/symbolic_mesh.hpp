@@ -2,6 +2,10 @@
 /// The mesh front end: any 3D object becomes a triangle mesh at a resolution.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <span>
+
 #include "sorvane/definitions.hpp"
 
 namespace sorvane {
@@ -30,6 +34,14 @@ namespace sorvane {
 /// the box has a side that is not finite"; the errors of the object's box (getBox3) and field, and
 /// of the mesher ("unclosed loop in paths given"); "out of memory while meshing".
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj);
+
+/// The triangles of symbolicGetMesh(res, obj) handed out rather than made into one list, so that
+/// they need not all be held at once: count gets their number once every one is known, then
+/// each gets them in order, a run at a time. Errors as symbolicGetMesh, before count is called;
+/// those of count and each go on unchanged.
+void symbolicStreamMesh(R res, const SymbolicObj3& obj,
+                        const std::function<void(std::size_t)>& count,
+                        const std::function<void(std::span<const Triangle>)>& each);
 
 /// The field of obj, the same values bit for bit near the mesh that symbolicGetMesh(res, obj)
 /// makes, simplified as the mesher simplifies it over its grown box: sampling near the surface

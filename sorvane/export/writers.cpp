@@ -3,6 +3,7 @@
 
 #include "sorvane/export/binary_stl.hpp"
 #include "sorvane/export/discrete_aprox.hpp"
+#include "sorvane/export/export.hpp"
 #include "sorvane/export/obj.hpp"
 #include "sorvane/export/stl.hpp"
 #include "sorvane/export/symbolic_mesh.hpp"
@@ -16,7 +17,15 @@ void writeSTL(R res, const std::string& path, const SymbolicObj3& obj) {
 }
 
 void writeBinSTL(R res, const std::string& path, const SymbolicObj3& obj) try {
-  Export::writeBinSTL(symbolicGetMesh, res, path, obj);
+  // The records are written as the mesher hands the triangles out, so the whole mesh is never
+  // held as one list on top of the blocks it is made from.
+  Export::writeBinaryFile(path, ChunkedBytes([&](ChunkStore& store) {
+                            BinaryStlRecords records(store);
+                            symbolicStreamMesh(
+                                res, obj, [&](std::size_t n) { records.header(n); },
+                                [&](std::span<const Triangle> ts) { records.add(ts); });
+                            records.end();
+                          }));
 } catch (...) {
   rethrowOutOfMemoryAs("writing", path);
 }

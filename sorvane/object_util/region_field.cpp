@@ -54,6 +54,17 @@ template <class P>
 struct RegionField final : Impl<P> {
   static constexpr std::size_t D = kDim<P>;
 
+  // The cells' trees go from all threads: freed on one, those of a large part would take a
+  // good share of the time its meshing takes.
+  ~RegionField() override {
+    constexpr std::size_t kPer = 2048;
+    if (cells.size() <= kPer) return;
+    parallelFor((cells.size() + kPer - 1) / kPer, [&](std::size_t b) {
+      for (std::size_t i = b * kPer; i < std::min(cells.size(), (b + 1) * kPer); ++i)
+        cells[i].reset();
+    });
+  }
+
   R eval(P p) const override { return pruned ? at(cellOf(p))->eval(p) : full->eval(p); }
 
   void evalBatch(const P* ps, R* out, std::size_t n) const override {

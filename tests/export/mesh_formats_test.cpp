@@ -7,7 +7,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "export/mesh_fixtures.hpp"
 #include "sorvane/export/binary_stl.hpp"
@@ -15,6 +18,7 @@
 #include "sorvane/export/stl.hpp"
 #include "sorvane/export/text_builder.hpp"
 #include "sorvane/export/three_js.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace sorvane {
 namespace {
@@ -167,6 +171,36 @@ TEST(BinaryStl, LengthAndCount) {
     std::uint32_t count;
     std::memcpy(&count, b.data() + 80, 4);
     EXPECT_EQ(count, n);
+  }
+}
+
+// Records added in runs, short ones one by one and long ones from all threads, make the same
+// chunks as the records of the whole mesh, on one thread and on all.
+TEST(BinaryStl, RunsOfRecordsMakeTheChunksOfTheWholeMesh) {
+  TriangleMesh mesh;
+  for (std::size_t i = 0; i < 60000; ++i) {
+    const R x = static_cast<R>(i) * 0.37;
+    mesh.push_back({{x, 1, 2}, {x + 1, 0.5, 2}, {x, 1.25, 3 + x}});
+  }
+  const std::vector<std::string> whole = chunksOf(binaryStl(mesh));
+  const std::vector<std::size_t> runs[] = {
+      {60000}, {1, 1023, 1, 20000, 7, 8191, 8192, 22585}, {9000, 51000}, {500, 59500}};
+  for (bool oneThread : {false, true}) {
+    std::optional<SequentialScope> seq;
+    if (oneThread) seq.emplace();
+    for (const auto& lengths : runs) {
+      const std::vector<std::string> got = chunksOf(ChunkedBytes([&](ChunkStore& out) {
+        BinaryStlRecords records(out);
+        records.header(mesh.size());
+        std::size_t at = 0;
+        for (std::size_t n : lengths) {
+          records.add(std::span<const Triangle>(mesh.data() + at, n));
+          at += n;
+        }
+        records.end();
+      }));
+      EXPECT_EQ(got, whole) << lengths.size() << " " << oneThread;
+    }
   }
 }
 

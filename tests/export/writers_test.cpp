@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "sorvane/export/writers_2d.hpp"
 #include "sorvane/object_util/get_box.hpp"
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/parallel.hpp"
 #include "sorvane/primitives.hpp"
 
 namespace sorvane {
@@ -126,6 +128,46 @@ TEST(Writers, DiscretisationRealisationsDelegate) {
   ASSERT_EQ(normed.size(), mesh.size());
   NormedTriangle first = normTriangle(kRes, getSorvane3(kSphere), mesh[0]);
   EXPECT_TRUE(normed[0].a.first == first.a.first && normed[0].c.second == first.c.second);
+}
+
+// The binary STL writer writes the triangles as the mesher hands them out: the file is that of
+// the joined mesh, for a region field's part, members meshed apart, an empty mesh and a failing
+// field, on one thread and on all.
+TEST(Writers, BinaryStlAsTrianglesComeIsTheJoinedMeshsFile) {
+  const SymbolicObj3 plate =
+      differenceR(0, {make3(Rect3R{0, R3{0, 0, 0}, R3{6, 6, 1}}),
+                      translate(R3{2, 2, -1}, make3(Cylinder{3, 0.8, 0.8})),
+                      translate(R3{4, 4, -1}, make3(Cylinder{3, 0.8, 0.8}))});
+  const SymbolicObj3 apart =
+      union_({kSphere, translate(R3{5, 0, 0}, kSphere), translate(R3{5.5, 0, 0}, kSphere)});
+  const SymbolicObj3 failing = extrudeRotateR(0, 1, circle(1), 1);
+  const struct {
+    const char* name;
+    SymbolicObj3 obj;
+    R res;
+  } cases[] = {{"plate", plate, 0.1},    {"apart", apart, 0.1},     {"sphere", kSphere, 0.05},
+               {"empty", kSphere, -0.1}, {"coarse", kSphere, 10.0}, {"failing", failing, 0.1}};
+  TempDir dir;
+  for (bool oneThread : {false, true}) {
+    std::optional<SequentialScope> seq;
+    if (oneThread) seq.emplace();
+    for (const auto& c : cases) {
+      const std::string streamed = dir.file("s.stl"), joined = dir.file("j.stl");
+      std::string streamError = "none", joinError = "none";
+      try {
+        writeBinSTL(c.res, streamed, c.obj);
+      } catch (const Error& e) {
+        streamError = e.what();
+      }
+      try {
+        Export::writeBinSTL(symbolicGetMesh, c.res, joined, c.obj);
+      } catch (const Error& e) {
+        joinError = e.what();
+      }
+      EXPECT_EQ(streamError, joinError) << c.name << " " << oneThread;
+      EXPECT_EQ(readFile(streamed), readFile(joined)) << c.name << " " << oneThread;
+    }
+  }
 }
 
 TEST(Writers, FileComesFirstAndMeshingErrorsPassUnchanged) {

@@ -4,12 +4,14 @@
 #include "sorvane/export/render/get_mesh.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -17,6 +19,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 #include "sorvane/export/render/bit_rows.hpp"
@@ -34,7 +39,6 @@
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
-
 namespace {
 
 using namespace detail;
@@ -76,46 +80,48 @@ struct Work {
   std::vector<Edge> edges;
 };
 
-// The blocks of one run's tiles. Triangles, squares and keys are copied (or dropped) at
-// different times, so each kind keeps blocks of its own: a block goes back as soon as its kind
-// is copied, instead of being held by the rooms of another.
+// The blocks of one run's tiles. Triangles and squares are copied at different times, so each
+// kind keeps blocks of its own: a block goes back as soon as its kind is copied, instead of
+// being held by the rooms of another.
 struct RunArenas {
   RunArenas(std::size_t blockBytes, std::size_t firstBytes, PagePool& pool)
-      : tris(blockBytes, firstBytes, pool),
-        sqs(blockBytes, firstBytes, pool),
-        keys(blockBytes, firstBytes, pool) {}
-  TriangleArena tris, sqs, keys;
+      : tris(blockBytes, firstBytes, pool), sqs(blockBytes, firstBytes, pool) {}
+  TriangleArena tris, sqs;
   void close() {
     tris.close();
     sqs.close();
-    keys.close();
   }
 };
 
-// The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles they make: trisEnd[q]
-// and sqsEnd[q] count those of slabs k0 .. k0 + q.
+// The cells of rows [j0, j1) in the slabs [k0, k1), and the triangles and squares they make:
+// trisEnd[q] and sqsEnd[q] count those of slabs k0 .. k0 + q.
 struct Tile {
   std::size_t j0 = 0, j1 = 0;
   std::int64_t k0 = 0, k1 = 0;
-  TriangleBlocks tris, sqs;
-  KeyBlocks trisKeys, sqsKeys;  // finKey of each triangle
+  TriangleBlocks tris;
+  QuadBlocks sqs;
   // The arenas the lists take their rooms from, and the end of their pushes.
   void use(RunArenas& a) {
     tris.use(a.tris);
     sqs.use(a.sqs);
-    trisKeys.use(a.keys);
-    sqsKeys.use(a.keys);
   }
   void finish() {
     tris.finish();
     sqs.finish();
-    trisKeys.finish();
-    sqsKeys.finish();
   }
   std::vector<std::size_t> trisEnd, sqsEnd;
   std::uint64_t at = 0;  // the step being done, in the order of a run on one thread
   std::uint64_t failedAt = 0;
   std::exception_ptr error;
+};
+
+// What a mesh is made of until its triangles are joined: the tiles with their lists, the blocks
+// these keep them in, the pages of blocks already copied, and the lists' runs in mesh order.
+struct MeshStore {
+  std::vector<std::unique_ptr<Tile>> tiles;  // run by run, band by band
+  PagePool pool;
+  std::vector<std::unique_ptr<RunArenas>> arenas;  // one per run
+  std::vector<TrianglePiece> pieces;
 };
 
 // The segments of one cube, lifted into space and oriented around it. The points are left
@@ -137,19 +143,14 @@ class TileSink final : public TriSquareSink {
  public:
   explicit TileSink(Tile& t) : tile_(t) {}
   void beginTris() override {}
-  // Keys are taken while the triangle is at hand: reading the store again for them would cost
-  // more than the keys' room.
   void tri(const Triangle& t) override {
-    if (!nonDegenerateTriangle(t)) return;
-    tile_.tris.push(t);
-    tile_.trisKeys.push(finKey(t));
+    if (nonDegenerateTriangle(t)) tile_.tris.push(t);
   }
+  // A square keeps its corners, and its triangles are made again as they are joined.
   void square(R3 a0, R3 a1, R3 a2, R3 a3) override {
-    for (const Triangle& t : loopCornerTriangles(a0, a1, a2, a3)) {
-      if (!nonDegenerateTriangle(t)) continue;
-      tile_.sqs.push(t);
-      tile_.sqsKeys.push(finKey(t));
-    }
+    const std::array<Triangle, 2> ts = loopCornerTriangles(a0, a1, a2, a3);
+    if (nonDegenerateTriangle(ts[0]) || nonDegenerateTriangle(ts[1]))
+      tile_.sqs.push(Quad{a0, a1, a2, a3});
   }
 
  private:
@@ -166,7 +167,7 @@ std::uint64_t nextId() {
 
 class Mesher {
  public:
-  Mesher(const Grid3& g, R res, const Field3& f)
+  Mesher(const Grid3& g, R res, const Field3& f, MeshStore& store)
       : g_(g),
         res_(res),
         nx_(static_cast<std::size_t>(g.x.n)),
@@ -178,9 +179,14 @@ class Mesher {
         sampler_(f, xs_.data(), xs_.size()),
         pf_(sampler_.pointField()),
         id_(nextId()),
-        threads_(sequentialExecution() ? 1 : parallelThreads()) {}
+        threads_(sequentialExecution() ? 1 : parallelThreads()),
+        tiles_(store.tiles),
+        pool_(store.pool),
+        arenas_(store.arenas),
+        pieces_(store.pieces) {}
 
-  TriangleMesh run() {
+  // Meshes every tile, leaving the runs of their lists in the store in mesh order.
+  void run() {
     makeTiles();
     // Each worker takes the next tile until none is left, the dearest first, so that the last
     // ones to finish are short.
@@ -217,7 +223,7 @@ class Mesher {
     }
     if (failed) std::rethrow_exception(failed->error);
     // Slab by slab, band by band: the order of a run on one thread.
-    std::vector<TrianglePiece> pieces;
+    std::vector<TrianglePiece>& pieces = pieces_;
     for (bool squares : {false, true}) {
       for (std::size_t r = 0; r < runs_; ++r) {
         const Tile& first = *tiles_[r * bands_];
@@ -228,14 +234,16 @@ class Mesher {
             const std::vector<std::size_t>& ends = squares ? t.sqsEnd : t.trisEnd;
             std::size_t begin = q == 0 ? 0 : ends[q - 1];
             if (ends[q] > begin) {
-              pieces.push_back(
-                  {squares ? &t.sqs : &t.tris, squares ? &t.sqsKeys : &t.trisKeys, begin, ends[q]});
+              if (squares) {
+                pieces.push_back({nullptr, begin, ends[q], &t.sqs});
+              } else {
+                pieces.push_back({&t.tris, begin, ends[q]});
+              }
             }
           }
         }
       }
     }
-    return joinPieces(pieces, pool_);
   }
 
  private:
@@ -761,21 +769,82 @@ class Mesher {
   std::uint64_t id_;  // never 0, never reused
   std::size_t threads_;
   std::size_t bands_ = 1, runs_ = 1;
-  WorkEstimate work_;                               // of a grid cut into several tiles
-  std::vector<std::unique_ptr<Tile>> tiles_;        // run by run, band by band
-  PagePool pool_;                                   // the blocks' pages, once copied
-  std::vector<std::unique_ptr<RunArenas>> arenas_;  // one per run
+  WorkEstimate work_;  // of a grid cut into several tiles
+  std::vector<std::unique_ptr<Tile>>& tiles_;
+  PagePool& pool_;
+  std::vector<std::unique_ptr<RunArenas>>& arenas_;
+  std::vector<TrianglePiece>& pieces_;
   std::atomic<std::uint64_t> firstFailure_{std::numeric_limits<std::uint64_t>::max()};
 };
+
+// Meshes the grid into the store. The mesher's handles on f go with it, and then the caller's:
+// when that was the last, the field's memory goes back to the system before the triangles are
+// joined. A region field's trees are many small blocks that the allocator would keep, and the
+// join would count them on top of the blocks and the mesh.
+void meshInto(const Grid3& g, R res, Field3 f, MeshStore& store) {
+  Mesher(g, res, f, store).run();
+  f = Field3{};
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+// Stands for an exception of the caller's, which goes on unchanged.
+struct CallerFailed {};
 
 }  // namespace
 
 TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f) try {
   Grid3 g = grid3(p1, p2, res, "getMesh");
   if (g.empty()) return {};
-  return Mesher(g, res, f).run();
+  MeshStore store;
+  Mesher(g, res, f, store).run();
+  return joinPieces(store.pieces, store.pool);
 } catch (...) {
   rethrowOutOfMemoryAs("meshing");
 }
+
+namespace detail {
+
+TriangleMesh getMeshTaking(R3 p1, R3 p2, R res, Field3 f) try {
+  Grid3 g = grid3(p1, p2, res, "getMesh");
+  if (g.empty()) return {};
+  MeshStore store;
+  meshInto(g, res, std::move(f), store);
+  return joinPieces(store.pieces, store.pool);
+} catch (...) {
+  rethrowOutOfMemoryAs("meshing");
+}
+
+void streamMesh(R3 p1, R3 p2, R res, Field3 f, const std::function<void(std::size_t)>& count,
+                const std::function<void(std::span<const Triangle>)>& each) {
+  std::exception_ptr theirs;
+  auto guard = [&](auto&& fn) {
+    try {
+      fn();
+    } catch (...) {
+      theirs = std::current_exception();
+      throw CallerFailed{};
+    }
+  };
+  try {
+    Grid3 g = grid3(p1, p2, res, "getMesh");
+    if (g.empty()) {
+      guard([&] { count(0); });
+      return;
+    }
+    MeshStore store;
+    meshInto(g, res, std::move(f), store);
+    streamPieces(
+        store.pieces, store.pool, [&](std::size_t n) { guard([&] { count(n); }); },
+        [&](std::span<const Triangle> t) { guard([&] { each(t); }); });
+  } catch (const CallerFailed&) {
+    std::rethrow_exception(theirs);
+  } catch (...) {
+    rethrowOutOfMemoryAs("meshing");
+  }
+}
+
+}  // namespace detail
 
 }  // namespace sorvane

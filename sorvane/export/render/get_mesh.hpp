@@ -2,6 +2,10 @@
 /// The grid mesher: a 3D field over a box becomes a triangle mesh.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <span>
+
 #include "sorvane/definitions.hpp"
 
 namespace sorvane {
@@ -25,5 +29,17 @@ namespace sorvane {
 /// any sampling), "unclosed loop in paths given", "out of memory while meshing", and whatever f
 /// throws.
 TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f);
+
+namespace detail {
+/// getMesh for a caller that hands its field over: where that was the field's last handle, its
+/// memory goes back to the system once sampling ends, before the triangles are joined.
+TriangleMesh getMeshTaking(R3 p1, R3 p2, R res, Field3 f);
+
+/// The triangles getMeshTaking makes, handed out rather than joined: count gets their number
+/// once every one is known, then each gets them in order, a run at a time. Errors as getMesh,
+/// except that those of count and each go on unchanged.
+void streamMesh(R3 p1, R3 p2, R res, Field3 f, const std::function<void(std::size_t)>& count,
+                const std::function<void(std::span<const Triangle>)>& each);
+}  // namespace detail
 
 }  // namespace sorvane

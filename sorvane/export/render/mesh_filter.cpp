@@ -105,37 +105,18 @@ bool nonDegenerateTriangle(const Triangle& t) {
 
 std::uint32_t finKey(const Triangle& t) { return static_cast<std::uint32_t>(triHash(t)); }
 
-void markFinPairs(std::span<const std::span<const Triangle>> pieces,
-                  std::span<const std::span<const std::uint32_t>> keys,
-                  std::vector<std::uint8_t>& dropped) {
-  // starts[s] is the index of the first triangle of piece s, keyStarts[s] of key piece s.
-  auto startsOf = [](auto spans) {
-    std::vector<std::size_t> st(spans.size() + 1, 0);
-    for (std::size_t s = 0; s < spans.size(); ++s) st[s + 1] = st[s] + spans[s].size();
-    return st;
-  };
-  const std::vector<std::size_t> starts = startsOf(pieces), keyStarts = startsOf(keys);
-  const std::size_t n = starts.back();
-  dropped.assign(n, 0);
+void markFinPairs(std::size_t n, const std::function<Triangle(std::size_t)>& triangle,
+                  std::span<const std::uint32_t> keys, std::vector<std::uint8_t>& dropped) {
   if (n < 2) return;
   if (n >= std::numeric_limits<std::uint32_t>::max() / 2) throw Error("getMesh: mesh too large");
-  // The piece of st holding item i.
-  auto pieceOf = [](const std::vector<std::size_t>& st, std::size_t i) {
-    return static_cast<std::size_t>(std::upper_bound(st.begin(), st.end(), i) - st.begin()) - 1;
-  };
-  auto get = [&](std::size_t i) -> const Triangle& {
-    std::size_t s = pieceOf(starts, i);
-    return pieces[s][i - starts[s]];
-  };
   const std::size_t kBlock = 4096;
   std::size_t blocks = (n + kBlock - 1) / kBlock;
   auto blockEnd = [&](std::size_t b) { return b * kBlock + kBlock < n ? b * kBlock + kBlock : n; };
-  // Calls fn(i, key of triangle i) for the triangles of block b, in order.
+  // Calls fn(i, key of triangle i) for the triangles of block b, in order; the places without
+  // one were marked before any pair is.
   auto forBlock = [&](std::size_t b, auto fn) {
-    std::size_t s = pieceOf(keyStarts, b * kBlock);
-    for (std::size_t i = b * kBlock, e = blockEnd(b); i < e; ++s) {
-      const std::span<const std::uint32_t> p = keys[s];
-      for (std::size_t q = i - keyStarts[s]; q < p.size() && i < e; ++q, ++i) fn(i, p[q]);
+    for (std::size_t i = b * kBlock, e = blockEnd(b); i < e; ++i) {
+      if (!dropped[i]) fn(i, keys[i]);
     }
   };
   // A triangle and its opposite share a key, so they fall in one part; each part is paired on
@@ -220,7 +201,7 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
       for (; table[slot].index != 0; slot = (slot + 1) & (cap - 1)) {
         if (table[slot].key != k) continue;
         std::size_t j = table[slot].index - 1;
-        if (dropped[j] || !opposite(get(j), get(i))) continue;
+        if (dropped[j] || !opposite(triangle(j), triangle(i))) continue;
         dropped[j] = dropped[i] = 1;
         paired = true;
         break;
@@ -244,11 +225,9 @@ void markFinPairs(std::span<const std::span<const Triangle>> pieces,
 void removeFinPairs(TriangleMesh& mesh) {
   std::vector<std::uint32_t> keys(mesh.size());
   parallelFor(mesh.size(), [&](std::size_t i) { keys[i] = finKey(mesh[i]); });
-  std::vector<std::uint8_t> dropped;
-  const std::span<const Triangle> all(mesh);
-  const std::span<const std::uint32_t> allKeys(keys);
-  markFinPairs(std::span<const std::span<const Triangle>>(&all, 1),
-               std::span<const std::span<const std::uint32_t>>(&allKeys, 1), dropped);
+  std::vector<std::uint8_t> dropped(mesh.size(), 0);
+  markFinPairs(
+      mesh.size(), [&](std::size_t i) { return mesh[i]; }, keys, dropped);
   std::size_t k = 0;
   for (std::size_t i = 0; i < mesh.size(); ++i) {
     if (!dropped[i]) mesh[k++] = mesh[i];

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,11 +23,11 @@ void removeFinPairs(TriangleMesh& mesh);
 // one key.
 std::uint32_t finKey(const Triangle& t);
 
-// The fin pairs among the triangles of the pieces, taken in order as one list: dropped[i]
-// becomes 1 for both triangles of every pair, as removeFinPairs pairs them. keys holds the
-// finKey of every triangle, in the same order, in pieces of its own. Works in parallel.
-void markFinPairs(std::span<const std::span<const Triangle>> pieces,
-                  std::span<const std::span<const std::uint32_t>> keys,
-                  std::vector<std::uint8_t>& dropped);
+// The fin pairs among the n places of a list of triangles, as removeFinPairs pairs them:
+// triangle(i) is the triangle at place i, keys[i] its finKey, and dropped (n of them) holds 1 on
+// entry at the places that hold no triangle, which take no part. dropped[i] becomes 1 for both
+// triangles of every pair. Works in parallel.
+void markFinPairs(std::size_t n, const std::function<Triangle(std::size_t)>& triangle,
+                  std::span<const std::uint32_t> keys, std::vector<std::uint8_t>& dropped);
 
 }  // namespace sorvane

@@ -102,12 +102,27 @@ void PagePool::give(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MREMAP_FIXED)
   auto* b = static_cast<std::byte*>(p);
   const std::size_t n = mappedBytes(bytes, true) / kHugePage;
-  std::lock_guard<std::mutex> lock(m_);
+  std::unique_lock<std::mutex> lock(m_);
+  if (!pooling_) {
+    lock.unlock();
+    unmapPages(p, bytes, true);
+    return;
+  }
   if (pages_.capacity() < pages_.size() + n) pages_.reserve(2 * (pages_.size() + n));
   for (std::size_t i = 0; i < n; ++i) pages_.push_back(b + i * kHugePage);
 #else
   unmapPages(p, bytes, true);
 #endif
+}
+
+void PagePool::stopPooling() {
+  std::vector<void*> pages;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    pooling_ = false;
+    pages.swap(pages_);
+  }
+  for (void* q : pages) unmapPages(q, kHugePage, true);
 }
 
 std::byte* PagePool::back(std::byte* p, std::size_t bytes, std::byte* from) {

@@ -43,10 +43,13 @@ class PagePool {
   // storage must be a fresh, private allocation that nothing has written yet, and its bytes
   // are left unspecified.
   std::byte* back(std::byte* p, std::size_t bytes, std::byte* from);
+  // Nothing more will be backed: the pooled pages, and those given from now on, are unmapped.
+  void stopPooling();
 
  private:
   std::mutex m_;
   std::vector<void*> pages_;
+  bool pooling_ = true;
 };
 
 }  // namespace sorvane::detail

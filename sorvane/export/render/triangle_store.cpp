@@ -2,8 +2,12 @@
 #include "sorvane/export/render/triangle_store.hpp"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <limits>
+#include <new>
 
+#include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
 #include "sorvane/export/render/pages.hpp"
 #include "sorvane/parallel.hpp"
@@ -22,6 +26,26 @@ void forKept(const Triangle* t, const std::uint8_t* skip, std::size_t m, Fn fn) 
     while (i < m && !skip[i]) ++i;
     if (i > start) fn(t + start, t + i);
   }
+}
+
+// The same for the two triangles of each quad of q[0..m), whose marks are skip[2i] and
+// skip[2i + 1]: they are made into a buffer of the caller's, a buffer at a time.
+template <class Fn>
+void forKept(const Quad* q, const std::uint8_t* skip, std::size_t m, Fn fn) {
+  constexpr std::size_t kBuffer = 256;
+  Triangle buf[kBuffer];
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::array<Triangle, 2> ts = loopCornerTriangles(q[i].a0, q[i].a1, q[i].a2, q[i].a3);
+    for (std::size_t h = 0; h < 2; ++h) {
+      if (!skip[2 * i + h]) buf[k++] = ts[h];
+    }
+    if (k + 2 > kBuffer) {
+      fn(buf, buf + k);
+      k = 0;
+    }
+  }
+  if (k > 0) fn(buf, buf + k);
 }
 
 // Triangles copied per step: the list grows by this much at a time.
@@ -92,44 +116,192 @@ void TriangleArena::close() {
   for (const Room& r : rests) leave(r.block);
 }
 
-TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool) {
-  struct Part {
-    std::span<const Triangle> tris;
-    TriangleBlocks* from;
-    std::size_t end;  // in from, after the part
-  };
-  std::vector<Part> parts;
-  std::vector<std::span<const Triangle>> spans;
-  std::vector<std::span<const std::uint32_t>> keySpans;
-  for (const TrianglePiece& p : pieces) {
-    p.from->forSpans(p.begin, p.end, [&](std::span<const Triangle> s, std::size_t end) {
-      parts.push_back({s, p.from, end});
-      spans.push_back(s);
-    });
-    p.keys->forSpans(p.begin, p.end,
-                     [&](std::span<const std::uint32_t> s, std::size_t) { keySpans.push_back(s); });
+namespace {
+
+// A run of one list's triangles, or quads, within one room, and the end of the run in the list.
+// Places are counted as triangles: a quad takes two, whether its triangles are kept or not.
+struct Part {
+  std::span<const Triangle> tris;
+  std::span<const Quad> quads;
+  TriangleBlocks* from;
+  QuadBlocks* quadsFrom;
+  std::size_t end;
+  std::size_t places() const { return tris.size() + 2 * quads.size(); }
+  Triangle at(std::size_t i) const {
+    if (from) return tris[i];
+    const Quad& q = quads[i / 2];
+    return loopCornerTriangles(q.a0, q.a1, q.a2, q.a3)[i % 2];
   }
+  void release() const {
+    if (from) {
+      from->releaseBelow(end);
+    } else {
+      quadsFrom->releaseBelow(end);
+    }
+  }
+  // fn(first, last) for the runs of its kept triangles, whose marks start at skip.
+  template <class Fn>
+  void forKept(const std::uint8_t* skip, Fn fn) const {
+    if (from) {
+      detail::forKept(tris.data(), skip, tris.size(), fn);
+    } else {
+      detail::forKept(quads.data(), skip, quads.size(), fn);
+    }
+  }
+};
+
+// The pieces as runs within rooms, with the fin pairs among them marked: parts[p]'s triangles
+// are dropped[firsts[p]] on, and its kept ones go to offs[p] on of the joined list.
+struct Marked {
+  std::vector<Part> parts;
   std::vector<std::uint8_t> dropped;
-  markFinPairs(spans, keySpans, dropped);
-  for (const TrianglePiece& p : pieces) p.keys->releaseBelow(p.keys->size());
-  // firsts[p] is the index of part p's first triangle, offs[p] where its kept ones go.
-  std::vector<std::size_t> firsts(parts.size() + 1, 0), offs(parts.size() + 1, 0);
-  for (std::size_t p = 0; p < parts.size(); ++p) firsts[p + 1] = firsts[p] + parts[p].tris.size();
+  std::vector<std::size_t> firsts, offs;
+};
+
+// Room for n values of T, in huge pages of its own when large, so that it goes back to the
+// system whole. Left unset.
+template <class T>
+class Scratch {
+ public:
+  explicit Scratch(std::size_t n) : bytes_(n * sizeof(T)), mapped_(bytes_ >= kHugePage) {
+    void* m = mapped_ ? mapPages(bytes_, true) : ::operator new(std::max<std::size_t>(bytes_, 1));
+    p_ = std::launder(static_cast<T*>(m));
+  }
+  ~Scratch() {
+    if (mapped_) {
+      unmapPages(p_, bytes_, true);
+    } else {
+      ::operator delete(p_);
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  T* data() const { return p_; }
+
+ private:
+  std::size_t bytes_;
+  bool mapped_;
+  T* p_;
+};
+
+Marked markPieces(const std::vector<TrianglePiece>& pieces) {
+  Marked m;
+  std::vector<Part>& parts = m.parts;
+  for (const TrianglePiece& p : pieces) {
+    if (p.from) {
+      p.from->forSpans(p.begin, p.end, [&](std::span<const Triangle> s, std::size_t end) {
+        parts.push_back({s, {}, p.from, nullptr, end});
+      });
+    } else {
+      p.quads->forSpans(p.begin, p.end, [&](std::span<const Quad> s, std::size_t end) {
+        parts.push_back({{}, s, nullptr, p.quads, end});
+      });
+    }
+  }
+  m.firsts.assign(parts.size() + 1, 0);
+  m.offs.assign(parts.size() + 1, 0);
+  for (std::size_t p = 0; p < parts.size(); ++p) m.firsts[p + 1] = m.firsts[p] + parts[p].places();
+  const std::size_t n = m.firsts.back();
+  // The keys are taken here, from all threads, rather than kept beside the triangles while
+  // the grid is sampled: there they would add to the field's trees at the mesher's peak. A
+  // quad's degenerate triangle holds its place without taking part.
+  Scratch<std::uint32_t> keys(n);
+  m.dropped.resize(n);
+  parallelFor(parts.size(), [&](std::size_t p) {
+    const Part& part = parts[p];
+    std::uint32_t* k = keys.data() + m.firsts[p];
+    std::uint8_t* d = m.dropped.data() + m.firsts[p];
+    for (const Triangle& t : part.tris) {
+      *k++ = finKey(t);
+      *d++ = 0;
+    }
+    for (const Quad& q : part.quads) {
+      for (const Triangle& t : loopCornerTriangles(q.a0, q.a1, q.a2, q.a3)) {
+        *k++ = finKey(t);
+        *d++ = nonDegenerateTriangle(t) ? 0 : 1;
+      }
+    }
+  });
+  markFinPairs(
+      n,
+      [&](std::size_t i) {
+        const std::size_t p =
+            static_cast<std::size_t>(std::upper_bound(m.firsts.begin(), m.firsts.end(), i) -
+                                     m.firsts.begin()) -
+            1;
+        return parts[p].at(i - m.firsts[p]);
+      },
+      std::span<const std::uint32_t>(keys.data(), n), m.dropped);
   parallelFor(parts.size(), [&](std::size_t p) {
     std::size_t c = 0;
-    for (std::size_t i = firsts[p]; i < firsts[p + 1]; ++i) c += dropped[i] == 0;
-    offs[p + 1] = c;
+    for (std::size_t i = m.firsts[p]; i < m.firsts[p + 1]; ++i) c += m.dropped[i] == 0;
+    m.offs[p + 1] = c;
   });
-  for (std::size_t p = 0; p < parts.size(); ++p) offs[p + 1] += offs[p];
+  for (std::size_t p = 0; p < parts.size(); ++p) m.offs[p + 1] += m.offs[p];
+  return m;
+}
+
+}  // namespace
+
+namespace {
+
+// Steps of about kStep places of the parts whose places start at firsts: parts [steps[s],
+// steps[s + 1]).
+std::vector<std::size_t> stepsOf(const std::vector<std::size_t>& firsts) {
+  std::vector<std::size_t> steps{0};
+  const std::size_t parts = firsts.size() - 1;
+  for (std::size_t p = 0; p < parts; ++p) {
+    if (p + 1 == parts || firsts[p + 1] - firsts[steps.back()] >= kStep) steps.push_back(p + 1);
+  }
+  return steps;
+}
+
+}  // namespace
+
+void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
+                  const std::function<void(std::size_t)>& count,
+                  const std::function<void(std::span<const Triangle>)>& each) {
+  // Nothing is backed: the blocks' pages go back to the system as soon as they are left.
+  pool.stopPooling();
+  const Marked m = markPieces(pieces);
+  count(m.offs.back());
+  if (sequentialExecution() || parallelThreads() == 1) {
+    for (std::size_t p = 0; p < m.parts.size(); ++p) {
+      const Part& part = m.parts[p];
+      part.forKept(m.dropped.data() + m.firsts[p], [&](const Triangle* a, const Triangle* b) {
+        each(std::span<const Triangle>(a, static_cast<std::size_t>(b - a)));
+      });
+      part.release();
+    }
+    return;
+  }
+  // On several threads, a step at a time is put together from all of them, so that the taker
+  // gets runs long enough to work on from all of them too.
+  const std::vector<std::size_t> steps = stepsOf(m.firsts);
+  std::vector<Triangle> buf;
+  for (std::size_t s = 0; s + 1 < steps.size(); ++s) {
+    const std::size_t b = m.offs[steps[s]], e = m.offs[steps[s + 1]];
+    if (buf.size() < e - b) buf.resize(e - b);
+    parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
+      const std::size_t p = steps[s] + q;
+      Triangle* to = buf.data() + (m.offs[p] - b);
+      m.parts[p].forKept(m.dropped.data() + m.firsts[p],
+                         [&](const Triangle* x, const Triangle* y) { to = std::copy(x, y, to); });
+    });
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) m.parts[p].release();
+    if (e > b) each(std::span<const Triangle>(buf.data(), e - b));
+  }
+}
+
+TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool) {
+  const Marked marked = markPieces(pieces);
+  const std::vector<Part>& parts = marked.parts;
+  const std::vector<std::uint8_t>& dropped = marked.dropped;
+  const std::vector<std::size_t>&firsts = marked.firsts, &offs = marked.offs;
   TriangleMesh mesh;
   mesh.reserve(offs.back());
   adviseHugePages(mesh.data(), offs.back() * sizeof(Triangle));
-  // Steps of about kStep triangles: parts [steps[s], steps[s + 1]).
-  std::vector<std::size_t> steps{0};
-  for (std::size_t p = 0; p < parts.size(); ++p) {
-    if (p + 1 == parts.size() || firsts[p + 1] - firsts[steps.back()] >= kStep)
-      steps.push_back(p + 1);
-  }
+  const std::vector<std::size_t> steps = stepsOf(firsts);
   // The storage's end, and the end of the pages looked at for backing so far.
   std::byte* const store = reinterpret_cast<std::byte*>(mesh.data());
   std::byte* const storeEnd = store + mesh.capacity() * sizeof(Triangle);
@@ -144,12 +316,13 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
     if (to > from) backed = pool.back(from, static_cast<std::size_t>(to - from), backed);
   };
   auto release = [&](std::size_t s) {
-    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].from->releaseBelow(parts[p].end);
+    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].release();
   };
   auto append = [&](std::size_t s) {
     for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) {
-      forKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
-              [&](const Triangle* a, const Triangle* b) { mesh.insert(mesh.end(), a, b); });
+      parts[p].forKept(dropped.data() + firsts[p], [&](const Triangle* a, const Triangle* b) {
+        mesh.insert(mesh.end(), a, b);
+      });
     }
   };
   const std::size_t n = steps.size() - 1;
@@ -177,8 +350,8 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
     parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
       const std::size_t p = steps[s] + q;
       Triangle* to = out + offs[p];
-      forKept(parts[p].tris.data(), dropped.data() + firsts[p], parts[p].tris.size(),
-              [&](const Triangle* a, const Triangle* b) { to = std::copy(a, b, to); });
+      parts[p].forKept(dropped.data() + firsts[p],
+                       [&](const Triangle* a, const Triangle* b) { to = std::copy(a, b, to); });
     });
   };
   for (std::size_t s = 0; s < std::min<std::size_t>(n, 2); ++s) back(s);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -154,15 +155,22 @@ class BlockList {
   std::size_t released_ = 0;  // rooms below this one are left
 };
 
-using TriangleBlocks = BlockList<Triangle>;
-using KeyBlocks = BlockList<std::uint32_t>;
+// The corners of a parallelogram loop, whose two triangles loopCornerTriangles makes: two thirds
+// of their room. A quad keeps both places in the final list, and a degenerate triangle of it is
+// left out there.
+struct Quad {
+  R3 a0, a1, a2, a3;
+};
 
-// A run of the final list: triangles [begin, end) of one tile's list, whose keys (finKey of
-// each) lie at the same places of a list of their own.
+using TriangleBlocks = BlockList<Triangle>;
+using QuadBlocks = BlockList<Quad>;
+
+// A run of the final list: triangles [begin, end) of one tile's list, or with from null, the
+// triangles of quads [begin, end) of a list of quads.
 struct TrianglePiece {
   TriangleBlocks* from;
-  KeyBlocks* keys;
   std::size_t begin, end;
+  QuadBlocks* quads = nullptr;
 };
 
 // The triangles of the pieces in order, without the fin pairs among them, as one list. Each
@@ -170,5 +178,12 @@ struct TrianglePiece {
 // at once; the pages of the blocks left, which the lists' arenas give to the pool, back the
 // list as it grows.
 TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool);
+
+// The same triangles handed out instead: count gets their number, then each gets them in
+// order, a run at a time. Each list leaves its rooms once they are handed out, and the pool
+// gives their pages back to the system, so the blocks shrink as the triangles go.
+void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
+                  const std::function<void(std::size_t)>& count,
+                  const std::function<void(std::span<const Triangle>)>& each);
 
 }  // namespace sorvane::detail

@@ -8,10 +8,11 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include "sorvane/export/render/mesh_filter.hpp"
+#include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/pages.hpp"
 #include "sorvane/parallel.hpp"
 
@@ -27,52 +28,113 @@ bool same(const Triangle& s, const Triangle& t) { return s.a == t.a && s.b == t.
 
 // The lists of a tile, filled one after another from one arena as a worker's tiles fill
 // them, each taking the room the one before left; blocks hold a few hundred triangles, the
-// first fewer, so lists cross them, and the keys share the blocks.
+// first fewer, so lists cross them. Joined or handed out, they give the same triangles.
 TEST(TriangleStore, ListsSharingBlocksJoinInOrderAndGiveTheirBlocksBack) {
-  PagePool pool;
-  TriangleArena arena(300 * sizeof(Triangle), 100 * sizeof(Triangle), pool);
-  const std::size_t sizes[] = {70, 1, 0, 650, 229, 300, 64, 5};
-  // Triangle 7 of list 4 is the opposite of triangle 100 of list 3: a fin pair, both dropped.
-  auto made = [&](std::size_t l, std::size_t i) {
-    if (l == 4 && i == 7) {
-      Triangle t = tri(3, 100);
-      return Triangle{t.a, t.c, t.b};
+  for (bool stream : {false, true}) {
+    PagePool pool;
+    TriangleArena arena(300 * sizeof(Triangle), 100 * sizeof(Triangle), pool);
+    const std::size_t sizes[] = {70, 1, 0, 650, 229, 300, 64, 5};
+    // Triangle 7 of list 4 is the opposite of triangle 100 of list 3: a fin pair, both dropped.
+    auto made = [&](std::size_t l, std::size_t i) {
+      if (l == 4 && i == 7) {
+        Triangle t = tri(3, 100);
+        return Triangle{t.a, t.c, t.b};
+      }
+      return tri(l, i);
+    };
+    std::vector<std::unique_ptr<TriangleBlocks>> lists;
+    for (std::size_t l = 0; l < std::size(sizes); ++l) {
+      lists.push_back(std::make_unique<TriangleBlocks>());
+      lists.back()->use(arena);
+      for (std::size_t i = 0; i < sizes[l]; ++i) lists.back()->push(made(l, i));
+      lists.back()->finish();
+      ASSERT_EQ(lists.back()->size(), sizes[l]);
     }
-    return tri(l, i);
-  };
-  std::vector<std::unique_ptr<TriangleBlocks>> lists;
-  std::vector<std::unique_ptr<KeyBlocks>> keys;
-  for (std::size_t l = 0; l < std::size(sizes); ++l) {
-    lists.push_back(std::make_unique<TriangleBlocks>());
-    keys.push_back(std::make_unique<KeyBlocks>());
-    lists.back()->use(arena);
-    keys.back()->use(arena);
-    for (std::size_t i = 0; i < sizes[l]; ++i) {
-      lists.back()->push(made(l, i));
-      keys.back()->push(finKey(made(l, i)));
-    }
-    lists.back()->finish();
-    keys.back()->finish();
-    ASSERT_EQ(lists.back()->size(), sizes[l]);
-  }
-  arena.close();
-  // Pieces in an order that is not the order of filling, each list split in two.
-  std::vector<TrianglePiece> pieces;
-  std::vector<Triangle> want;
-  for (std::size_t l : {3, 0, 7, 5, 1, 2, 6, 4}) {
-    const std::size_t half = sizes[l] / 2;
-    for (auto [b, e] : {std::pair{std::size_t{0}, half}, std::pair{half, sizes[l]}}) {
-      if (e > b) pieces.push_back({lists[l].get(), keys[l].get(), b, e});
-      for (std::size_t i = b; i < e; ++i) {
-        if (!(l == 3 && i == 100) && !(l == 4 && i == 7)) want.push_back(tri(l, i));
+    arena.close();
+    // Pieces in an order that is not the order of filling, each list split in two.
+    std::vector<TrianglePiece> pieces;
+    std::vector<Triangle> want;
+    for (std::size_t l : {3, 0, 7, 5, 1, 2, 6, 4}) {
+      const std::size_t half = sizes[l] / 2;
+      for (auto [b, e] : {std::pair{std::size_t{0}, half}, std::pair{half, sizes[l]}}) {
+        if (e > b) pieces.push_back({lists[l].get(), b, e});
+        for (std::size_t i = b; i < e; ++i) {
+          if (!(l == 3 && i == 100) && !(l == 4 && i == 7)) want.push_back(tri(l, i));
+        }
       }
     }
+    // Blocks go while other lists in them are still to be read: a block miscounted would be
+    // unmapped under them.
+    TriangleMesh got;
+    if (stream) {
+      std::size_t count = 0;
+      streamPieces(
+          pieces, pool, [&](std::size_t n) { count = n; },
+          [&](std::span<const Triangle> ts) { got.insert(got.end(), ts.begin(), ts.end()); });
+      EXPECT_EQ(count, want.size());
+    } else {
+      got = joinPieces(pieces, pool);
+    }
+    ASSERT_EQ(got.size(), want.size()) << stream;
+    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
   }
-  // Blocks go while other lists in them are still to be read: a block miscounted would be
-  // unmapped under them.
-  const TriangleMesh got = joinPieces(pieces, pool);
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
+}
+
+// Squares keep their four corners and become their two triangles when joined or handed out, in
+// place among triangles of other lists: a degenerate one of them is left out, and one that is
+// the opposite of a triangle elsewhere goes with it as a fin pair.
+TEST(TriangleStore, QuadsJoinAsTheirTwoTrianglesWithoutDegenerateOnesOrFins) {
+  for (bool stream : {false, true}) {
+    PagePool pool;
+    TriangleArena arena(300 * sizeof(Triangle), 100 * sizeof(Triangle), pool);
+    TriangleBlocks tris;
+    QuadBlocks quads;
+    tris.use(arena);
+    quads.use(arena);
+    const std::size_t nq = 500;  // across several blocks
+    auto quad = [](std::size_t i) {
+      const R x = static_cast<R>(i);
+      Quad q{{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+      if (i == 7) q.a1 = q.a0;  // (a0, a1, a3) degenerate; (a3, a1, a2) kept
+      return q;
+    };
+    for (std::size_t i = 0; i < nq; ++i) quads.push(quad(i));
+    // The opposite of the second triangle of quad 300: both go.
+    const Triangle fin =
+        loopCornerTriangles(quad(300).a0, quad(300).a1, quad(300).a2, quad(300).a3)[1];
+    for (std::size_t i = 0; i < 40; ++i)
+      tris.push(i == 30 ? Triangle{fin.a, fin.c, fin.b} : tri(9, i));
+    tris.finish();
+    quads.finish();
+    arena.close();
+    const std::vector<TrianglePiece> pieces = {
+        {&tris, 0, 20}, {nullptr, 0, 250, &quads}, {&tris, 20, 40}, {nullptr, 250, nq, &quads}};
+    std::vector<Triangle> want;
+    auto addQuads = [&](std::size_t b, std::size_t e) {
+      for (std::size_t i = b; i < e; ++i) {
+        const Quad q = quad(i);
+        const auto ts = loopCornerTriangles(q.a0, q.a1, q.a2, q.a3);
+        if (i != 7) want.push_back(ts[0]);
+        if (i != 300) want.push_back(ts[1]);
+      }
+    };
+    for (std::size_t i = 0; i < 20; ++i) want.push_back(tri(9, i));
+    addQuads(0, 250);
+    for (std::size_t i = 20; i < 40; ++i) {
+      if (i != 30) want.push_back(tri(9, i));
+    }
+    addQuads(250, nq);
+    TriangleMesh got;
+    if (stream) {
+      streamPieces(
+          pieces, pool, [&](std::size_t n) { EXPECT_EQ(n, want.size()); },
+          [&](std::span<const Triangle> ts) { got.insert(got.end(), ts.begin(), ts.end()); });
+    } else {
+      got = joinPieces(pieces, pool);
+    }
+    ASSERT_EQ(got.size(), want.size()) << stream;
+    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
+  }
 }
 
 // Lists of many huge pages, joined in pieces that alternate between them: the pages of the
@@ -83,31 +145,19 @@ TEST(TriangleStore, LargeListsJoinOntoThePagesOfTheirCopiedBlocks) {
     std::optional<SequentialScope> seq;
     if (oneThread) seq.emplace();
     PagePool pool;
-    TriangleArena arena(kHugePage, kHugePage, pool), keyArena(kHugePage, kHugePage, pool);
+    TriangleArena arena(kHugePage, kHugePage, pool);
     const std::size_t n = 120000;  // about 8.6 MB a list
     TriangleBlocks lists[2];
-    KeyBlocks keys[2];
-    for (std::size_t l = 0; l < 2; ++l) {
-      lists[l].use(arena);
-      keys[l].use(keyArena);
-    }
+    for (std::size_t l = 0; l < 2; ++l) lists[l].use(arena);
     for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t l = 0; l < 2; ++l) {
-        lists[l].push(tri(l, i));
-        keys[l].push(finKey(tri(l, i)));
-      }
+      for (std::size_t l = 0; l < 2; ++l) lists[l].push(tri(l, i));
     }
-    for (std::size_t l = 0; l < 2; ++l) {
-      lists[l].finish();
-      keys[l].finish();
-    }
+    for (std::size_t l = 0; l < 2; ++l) lists[l].finish();
     arena.close();
-    keyArena.close();
     std::vector<TrianglePiece> pieces;
     const std::size_t piece = 7001;
     for (std::size_t b = 0; b < n; b += piece) {
-      for (std::size_t l = 0; l < 2; ++l)
-        pieces.push_back({&lists[l], &keys[l], b, std::min(n, b + piece)});
+      for (std::size_t l = 0; l < 2; ++l) pieces.push_back({&lists[l], b, std::min(n, b + piece)});
     }
     const TriangleMesh got = joinPieces(pieces, pool);
     ASSERT_EQ(got.size(), 2 * n);
