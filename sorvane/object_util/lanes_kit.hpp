@@ -70,6 +70,19 @@ V turnWhere(unsigned bits, V t) {
   return t;
 }
 
+// The lanes' least by plainMin, halving the vector at each step: for values of which none is NaN,
+// whose least is that of any order.
+template <std::size_t kHalf = kUnitLanes / 2>
+inline R plainLeast(V a) {
+  if constexpr (kHalf == 0) {
+    return a.v[0];
+  } else {
+    ME across;
+    for (std::size_t l = 0; l < kUnitLanes; ++l) across[l] = (l + kHalf) % kUnitLanes;
+    return plainLeast<kHalf / 2>(plainMin(a, V{__builtin_shuffle(a.v, across)}));
+  }
+}
+
 // The rounded extrema, as rmaxK and rminK compute each lane.
 inline V rmaxK(R r, V x, V y) {
   V d = x - y;
@@ -97,7 +110,7 @@ struct Pt3 {
 
 // What the nodes' lane code uses: loads and stores at lane i of a block, the loop over a
 // block's lanes, the rounded blend of a block, and the gathering of a block of points into
-// coordinate arrays. forLanes, blendBlock and gather are the kit's entries from generic code.
+// coordinate arrays. forLanes, blendBlock, gather and once are the kit's entries from generic code.
 struct Kit {
   static constexpr Width kWidth = kUnitWidth;
   static constexpr std::size_t kLanes = kUnitLanes;
@@ -122,6 +135,12 @@ struct Kit {
     store(b.c[0] + i, p.x);
     store(b.c[1] + i, p.y);
     store(b.c[2] + i, p.z);
+  }
+
+  // f() with f's code built for this width: for kernels whose steps are not a block's lanes.
+  template <class F>
+  [[gnu::flatten]] static auto once(F f) {
+    return f();
   }
 
   // f(i) for the lanes of m points, i stepping by kLanes; f's code is built into the loop.

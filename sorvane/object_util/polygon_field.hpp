@@ -9,6 +9,32 @@
 
 namespace sorvane::detail {
 
+// An outline's edges field by field, so that a point's distance takes several edges per step.
+struct EdgePlanes {
+  enum Field { kAx, kAy, kBx, kBy, kUx, kUy, kLen, kFields };
+  explicit EdgePlanes(const std::vector<Seg>& edges, R largest)
+      : stride(edges.size() + kMaxLanes), v(kFields * stride, 0.0) {
+    // A step of lanes reads up to kMaxLanes - 1 values past the last edge; they stay zero.
+    plain = true;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const Seg& s = edges[i];
+      const R f[kFields] = {s.a.x, s.a.y, s.b.x, s.b.y, s.u.x, s.u.y, s.len};
+      for (std::size_t k = 0; k < kFields; ++k) v[k * stride + i] = f[k];
+      plain = plain && (s.len == 0 || (std::isfinite(s.u.x) && std::isfinite(s.u.y)));
+    }
+    plain = plain && largest <= kLargest;
+  }
+  const R* field(Field k) const { return v.data() + k * stride; }
+
+  // The largest coordinate of outline and point at which every distance square is finite.
+  static constexpr R kLargest = 1e150;
+  std::size_t stride;
+  std::vector<R> v;
+  // Every edge's square is finite, never NaN, at a point within kLargest: their least is then
+  // the same whatever the order they are taken in.
+  bool plain;
+};
+
 // Some edges of an outline, in the outline's order, as runs of consecutive edges of it. Pruned
 // polygons refer to the edges of the one they were built from rather than copying them: what a
 // region keeps of a dense outline is a few arcs, so it costs a few runs, and a list kept whole
@@ -20,11 +46,13 @@ struct EdgeList {
   std::shared_ptr<const std::vector<Seg>> all;
   std::shared_ptr<const std::vector<Run>> runs;  // never empty for a list of edges
   std::size_t count = 0;
+  std::shared_ptr<const EdgePlanes> planes;  // of all, for the lists of nearest edges
 
-  static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges) {
+  static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges, R largest) {
     const std::size_t n = edges->size();
     auto one = std::make_shared<const std::vector<Run>>(std::vector<Run>{{0, n}});
-    return {std::move(edges), std::move(one), n};
+    auto planes = std::make_shared<const EdgePlanes>(*edges, largest);
+    return {std::move(edges), std::move(one), n, std::move(planes)};
   }
   std::size_t size() const { return count; }
   bool empty() const { return count == 0; }
@@ -54,7 +82,7 @@ struct EdgeList {
       }
     }
     out->shrink_to_fit();
-    return {all, std::move(out), kept};
+    return {all, std::move(out), kept, planes};
   }
 };
 
@@ -77,13 +105,14 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     auto edges = std::make_shared<std::vector<Seg>>();
     edges->reserve(n);
     for (std::size_t i = 0; i < n; ++i) edges->push_back(Seg::make(pts[i], pts[(i + 1) % n]));
-    near = EdgeList::whole(std::move(edges));
-    cross = near;
     finite = true;
     for (const R2& p : pts) {
       finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
     }
+    near = EdgeList::whole(std::move(edges), finite ? size : INFINITY);
+    cross = near;
+    cross.planes = nullptr;
   }
   PolygonField(EdgeList n, EdgeList c, int r, int l, R s)
       : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
@@ -91,17 +120,61 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   // The hot loops below walk the runs by hand: through a callback the compiler reloads the
   // points and results from memory on every step.
   R eval(R2 p) const override {
-    const Seg* edges = near.all->data();
-    const std::vector<EdgeList::Run>& runs = *near.runs;
-    R d = edges[runs[0].begin].dist2(p);
-    std::size_t from = runs[0].begin + 1;
-    for (const EdgeList::Run& r : runs) {
-      for (std::size_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
-        d = plainMin(d, edges[i].dist2(p));
-      from = 0;
+    R d;
+    if (near.planes->plain && std::fabs(p.x) <= EdgePlanes::kLargest &&
+        std::fabs(p.y) <= EdgePlanes::kLargest) {
+      withKit(batchWidth(), [&](auto kit) { d = nearestSquare(kit, p); });
+    } else {
+      const Seg* edges = near.all->data();
+      const std::vector<EdgeList::Run>& runs = *near.runs;
+      d = edges[runs[0].begin].dist2(p);
+      std::size_t from = runs[0].begin + 1;
+      for (const EdgeList::Run& r : runs) {
+        for (std::size_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
+          d = plainMin(d, edges[i].dist2(p));
+        from = 0;
+      }
     }
     d = std::sqrt(d);
     return inside(p) ? -d : d;
+  }
+
+  // The least distance square from p to the nearest edges, a lane of edges per step: dist2's
+  // operations, its branches made selections. Only for plain planes and a point within their
+  // largest coordinate, where no square is NaN and the least of them is that of any order.
+  template <class K>
+  R nearestSquare(K, R2 p) const {
+    return K::once([&] {
+      using V = typename K::Lanes;
+      static constexpr R kIota[kMaxLanes] = {0, 1, 2, 3, 4, 5, 6, 7};
+      const EdgePlanes& pl = *near.planes;
+      const R* fax = pl.field(EdgePlanes::kAx);
+      const R* fay = pl.field(EdgePlanes::kAy);
+      const R* fbx = pl.field(EdgePlanes::kBx);
+      const R* fby = pl.field(EdgePlanes::kBy);
+      const R* fux = pl.field(EdgePlanes::kUx);
+      const R* fuy = pl.field(EdgePlanes::kUy);
+      const R* flen = pl.field(EdgePlanes::kLen);
+      const V iota = K::load(kIota);
+      V best = V{} + static_cast<R>(INFINITY);
+      for (const EdgeList::Run& r : *near.runs) {
+        const R end = static_cast<R>(r.end);
+        for (std::size_t i = r.begin; i < r.end; i += K::kLanes) {
+          const V len = K::load(flen + i);
+          const V ax = p.x - K::load(fax + i), ay = p.y - K::load(fay + i);
+          const V ux = K::load(fux + i), uy = K::load(fuy + i);
+          const V toA = ax * ax + ay * ay;
+          const V d = ux * ax + uy * ay;
+          const V bx = p.x - K::load(fbx + i), by = p.y - K::load(fby + i);
+          const V qx = p.x - (K::load(fax + i) + d * ux), qy = p.y - (K::load(fay + i) + d * uy);
+          V d2 = pick(d < 0.0, toA, pick(d > len, bx * bx + by * by, qx * qx + qy * qy));
+          // A zero-length edge's distance is that to its end.
+          d2 = pick(len <= 0.0, toA, d2);
+          best = pick((iota + static_cast<R>(i)) < end, plainMin(best, d2), best);
+        }
+      }
+      return plainLeast(best);
+    });
   }
 
   // Counts the crossing of edge e with the line through p at its height, on the side of p it
@@ -300,7 +373,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     });
     if (compact && !crossSame) {
       const std::size_t kept = segs->size();
-      crossing = {std::move(segs), std::move(runs), kept};
+      crossing = {std::move(segs), std::move(runs), kept, nullptr};
     } else if (!compact) {
       runs->clear();
       std::size_t kept = 0;
@@ -315,7 +388,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       });
       if (!crossSame) {
         runs->shrink_to_fit();
-        crossing = {cross.all, std::move(runs), kept};
+        crossing = {cross.all, std::move(runs), kept, nullptr};
       }
     }
     Iv v;
