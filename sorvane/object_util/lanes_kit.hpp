@@ -70,16 +70,27 @@ V turnWhere(unsigned bits, V t) {
   return t;
 }
 
-// The lanes' least by plainMin, halving the vector at each step: for values of which none is NaN,
-// whose least is that of any order.
+// plainMin of values none of which is NaN or negative (-0 included): their bits order as
+// integers do, and equal values have the same bits, so an integer minimum, quicker where the
+// unit has one, gives the same bits.
+inline V squareMin(V a, V b) {
+  if constexpr (kUnitLanes > 2) {
+    const ME x = reinterpret_cast<ME>(a.v), y = reinterpret_cast<ME>(b.v);
+    return {reinterpret_cast<VE>(x <= y ? x : y)};
+  } else {
+    return plainMin(a, b);
+  }
+}
+
+// The least lane of such values, halving the vector at each step.
 template <std::size_t kHalf = kUnitLanes / 2>
-inline R plainLeast(V a) {
+inline R leastSquare(V a) {
   if constexpr (kHalf == 0) {
     return a.v[0];
   } else {
     ME across;
     for (std::size_t l = 0; l < kUnitLanes; ++l) across[l] = (l + kHalf) % kUnitLanes;
-    return plainLeast<kHalf / 2>(plainMin(a, V{__builtin_shuffle(a.v, across)}));
+    return leastSquare<kHalf / 2>(squareMin(a, V{__builtin_shuffle(a.v, across)}));
   }
 }
 

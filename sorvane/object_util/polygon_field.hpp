@@ -170,10 +170,10 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
           V d2 = pick(d < 0.0, toA, pick(d > len, bx * bx + by * by, qx * qx + qy * qy));
           // A zero-length edge's distance is that to its end.
           d2 = pick(len <= 0.0, toA, d2);
-          best = pick((iota + static_cast<R>(i)) < end, plainMin(best, d2), best);
+          best = pick((iota + static_cast<R>(i)) < end, squareMin(best, d2), best);
         }
       }
-      return plainLeast(best);
+      return leastSquare(best);
     });
   }
 
