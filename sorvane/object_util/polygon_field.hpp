@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "sorvane/object_util/field_node.hpp"
@@ -185,7 +186,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     auto a = e.b.y - p.y;
     auto b = e.a.y - p.y;
     auto crosses = (a > 0) != (b > 0);
-    if (!anyOf(crosses)) return;
+    // A point goes on without a branch, which the points near an edge take either way at
+    // random: an edge that does not cross counts nothing whatever its quotient.
+    if constexpr (!std::is_same_v<Count, int>) {
+      if (!anyOf(crosses)) return;
+    }
     auto u2 = e.b.x - p.x;
     auto u1 = e.a.x - p.x;
     auto c = u2 - (a * (u2 - u1)) / (a - b);
