@@ -82,15 +82,20 @@ inline V squareMin(V a, V b) {
   }
 }
 
+// The lanes rotated by kTurn places.
+template <std::size_t kTurn, std::size_t... kLane>
+inline V rotateLanes(V a, std::index_sequence<kLane...>) {
+  return {__builtin_shufflevector(a.v, a.v, ((kLane + kTurn) % kUnitLanes)...)};
+}
+
 // The least lane of such values, halving the vector at each step.
 template <std::size_t kHalf = kUnitLanes / 2>
 inline R leastSquare(V a) {
   if constexpr (kHalf == 0) {
     return a.v[0];
   } else {
-    ME across;
-    for (std::size_t l = 0; l < kUnitLanes; ++l) across[l] = (l + kHalf) % kUnitLanes;
-    return leastSquare<kHalf / 2>(squareMin(a, V{__builtin_shuffle(a.v, across)}));
+    const V across = rotateLanes<kHalf>(a, std::make_index_sequence<kUnitLanes>{});
+    return leastSquare<kHalf / 2>(squareMin(a, across));
   }
 }
 
