@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -11,17 +12,26 @@
 namespace sorvane::detail {
 
 // An outline's edges field by field, so that a point's distance takes several edges per step.
+// Each edge ends where the next begins, so the ends are the starts read one edge on.
 struct EdgePlanes {
-  enum Field { kAx, kAy, kBx, kBy, kUx, kUy, kLen, kFields };
+  enum Field { kAx, kAy, kUx, kUy, kLen, kFields };
   explicit EdgePlanes(const std::vector<Seg>& edges, R largest)
-      : stride(edges.size() + kMaxLanes), v(kFields * stride, 0.0) {
-    // A step of lanes reads up to kMaxLanes - 1 values past the last edge; they stay zero.
+      : stride(edges.size() + 1 + kMaxLanes), v(kFields * stride, 0.0) {
+    // A step of lanes reads up to kMaxLanes values past the last edge's start; those past the
+    // first one again stay zero.
+    const std::size_t n = edges.size();
     plain = true;
-    for (std::size_t i = 0; i < edges.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       const Seg& s = edges[i];
-      const R f[kFields] = {s.a.x, s.a.y, s.b.x, s.b.y, s.u.x, s.u.y, s.len};
+      const R f[kFields] = {s.a.x, s.a.y, s.u.x, s.u.y, s.len};
       for (std::size_t k = 0; k < kFields; ++k) v[k * stride + i] = f[k];
       plain = plain && (s.len == 0 || (std::isfinite(s.u.x) && std::isfinite(s.u.y)));
+      const Seg& next = edges[(i + 1) % n];
+      plain = plain && std::memcmp(&s.b, &next.a, sizeof s.b) == 0;
+    }
+    if (n > 0) {
+      v[kAx * stride + n] = edges[0].a.x;
+      v[kAy * stride + n] = edges[0].a.y;
     }
     plain = plain && largest <= kLargest;
   }
@@ -31,8 +41,9 @@ struct EdgePlanes {
   static constexpr R kLargest = 1e150;
   std::size_t stride;
   std::vector<R> v;
-  // Every edge's square is finite, never NaN, at a point within kLargest: their least is then
-  // the same whatever the order they are taken in.
+  // Every edge's square is finite, never NaN, at a point within kLargest, and every edge ends
+  // where the next begins: the least of the squares is then the same whatever the order they
+  // are taken in.
   bool plain;
 };
 
@@ -47,13 +58,11 @@ struct EdgeList {
   std::shared_ptr<const std::vector<Seg>> all;
   std::shared_ptr<const std::vector<Run>> runs;  // never empty for a list of edges
   std::size_t count = 0;
-  std::shared_ptr<const EdgePlanes> planes;  // of all, for the lists of nearest edges
 
-  static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges, R largest) {
+  static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges) {
     const std::size_t n = edges->size();
     auto one = std::make_shared<const std::vector<Run>>(std::vector<Run>{{0, n}});
-    auto planes = std::make_shared<const EdgePlanes>(*edges, largest);
-    return {std::move(edges), std::move(one), n, std::move(planes)};
+    return {std::move(edges), std::move(one), n};
   }
   std::size_t size() const { return count; }
   bool empty() const { return count == 0; }
@@ -83,7 +92,7 @@ struct EdgeList {
       }
     }
     out->shrink_to_fit();
-    return {all, std::move(out), kept, planes};
+    return {all, std::move(out), kept};
   }
 };
 
@@ -103,26 +112,34 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
 
   explicit PolygonField(const std::vector<R2>& pts) {
     const std::size_t n = pts.size();
-    auto edges = std::make_shared<std::vector<Seg>>();
-    edges->reserve(n);
-    for (std::size_t i = 0; i < n; ++i) edges->push_back(Seg::make(pts[i], pts[(i + 1) % n]));
+    std::vector<Seg> edges;
+    edges.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
     finite = true;
     for (const R2& p : pts) {
       finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
     }
-    near = EdgeList::whole(std::move(edges), finite ? size : INFINITY);
+    // The planes share the edges' owner, which every polygon pruned from this one holds.
+    auto outline = std::make_shared<const Outline>(std::move(edges), finite ? size : INFINITY);
+    planes = &outline->planes;
+    near = EdgeList::whole(std::shared_ptr<const std::vector<Seg>>(outline, &outline->edges));
     cross = near;
-    cross.planes = nullptr;
   }
-  PolygonField(EdgeList n, EdgeList c, int r, int l, R s)
-      : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
+  PolygonField(EdgeList n, EdgeList c, int r, int l, R s, const EdgePlanes* pl)
+      : near(std::move(n)),
+        cross(std::move(c)),
+        planes(pl),
+        right0(r),
+        left0(l),
+        finite(true),
+        size(s) {}
 
   // The hot loops below walk the runs by hand: through a callback the compiler reloads the
   // points and results from memory on every step.
   R eval(R2 p) const override {
     R d;
-    if (near.planes->plain && std::fabs(p.x) <= EdgePlanes::kLargest &&
+    if (planes->plain && std::fabs(p.x) <= EdgePlanes::kLargest &&
         std::fabs(p.y) <= EdgePlanes::kLargest) {
       withKit(batchWidth(), [&](auto kit) { d = nearestSquare(kit, p); });
     } else {
@@ -148,11 +165,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     return K::once([&] {
       using V = typename K::Lanes;
       static constexpr R kIota[kMaxLanes] = {0, 1, 2, 3, 4, 5, 6, 7};
-      const EdgePlanes& pl = *near.planes;
+      const EdgePlanes& pl = *planes;
       const R* fax = pl.field(EdgePlanes::kAx);
       const R* fay = pl.field(EdgePlanes::kAy);
-      const R* fbx = pl.field(EdgePlanes::kBx);
-      const R* fby = pl.field(EdgePlanes::kBy);
+      const R* fbx = fax + 1;
+      const R* fby = fay + 1;
       const R* fux = pl.field(EdgePlanes::kUx);
       const R* fuy = pl.field(EdgePlanes::kUy);
       const R* flen = pl.field(EdgePlanes::kLen);
@@ -378,7 +395,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     });
     if (compact && !crossSame) {
       const std::size_t kept = segs->size();
-      crossing = {std::move(segs), std::move(runs), kept, nullptr};
+      crossing = {std::move(segs), std::move(runs), kept};
     } else if (!compact) {
       runs->clear();
       std::size_t kept = 0;
@@ -393,7 +410,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       });
       if (!crossSame) {
         runs->shrink_to_fit();
-        crossing = {cross.all, std::move(runs), kept, nullptr};
+        crossing = {cross.all, std::move(runs), kept};
       }
     }
     Iv v;
@@ -406,11 +423,19 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     if (nearKept == near.size() && crossSame) return {v, {}};
     return {v, std::make_shared<const PolygonField>(
                    near.subset(nearKept, [&](std::size_t k) { return lows[k] <= nearestHigh; }),
-                   std::move(crossing), right, left, size)};
+                   std::move(crossing), right, left, size, planes)};
   }
 
-  EdgeList near;   // the edges that can be nearest
-  EdgeList cross;  // the edges whose crossing is tested
+  // An outline's edges with their planes.
+  struct Outline {
+    Outline(std::vector<Seg> e, R largest) : edges(std::move(e)), planes(edges, largest) {}
+    std::vector<Seg> edges;
+    EdgePlanes planes;
+  };
+
+  EdgeList near;                       // the edges that can be nearest
+  EdgeList cross;                      // the edges whose crossing is tested
+  const EdgePlanes* planes = nullptr;  // of near's outline, which near.all keeps
   int right0 = 0, left0 = 0;
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline
