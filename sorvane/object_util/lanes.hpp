@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/math_util.hpp"

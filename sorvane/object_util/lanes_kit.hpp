@@ -70,6 +70,35 @@ V turnWhere(unsigned bits, V t) {
   return t;
 }
 
+// plainMin of values none of which is NaN or negative (-0 included): their bits order as
+// integers do, and equal values have the same bits, so an integer minimum, quicker where the
+// unit has one, gives the same bits.
+inline V squareMin(V a, V b) {
+  if constexpr (kUnitLanes > 2) {
+    const ME x = reinterpret_cast<ME>(a.v), y = reinterpret_cast<ME>(b.v);
+    return {reinterpret_cast<VE>(x <= y ? x : y)};
+  } else {
+    return plainMin(a, b);
+  }
+}
+
+// The lanes rotated by kTurn places.
+template <std::size_t kTurn, std::size_t... kLane>
+inline V rotateLanes(V a, std::index_sequence<kLane...>) {
+  return {__builtin_shufflevector(a.v, a.v, ((kLane + kTurn) % kUnitLanes)...)};
+}
+
+// The least lane of such values, halving the vector at each step.
+template <std::size_t kHalf = kUnitLanes / 2>
+inline R leastSquare(V a) {
+  if constexpr (kHalf == 0) {
+    return a.v[0];
+  } else {
+    const V across = rotateLanes<kHalf>(a, std::make_index_sequence<kUnitLanes>{});
+    return leastSquare<kHalf / 2>(squareMin(a, across));
+  }
+}
+
 // The rounded extrema, as rmaxK and rminK compute each lane.
 inline V rmaxK(R r, V x, V y) {
   V d = x - y;
@@ -97,7 +126,7 @@ struct Pt3 {
 
 // What the nodes' lane code uses: loads and stores at lane i of a block, the loop over a
 // block's lanes, the rounded blend of a block, and the gathering of a block of points into
-// coordinate arrays. forLanes, blendBlock and gather are the kit's entries from generic code.
+// coordinate arrays. forLanes, blendBlock, gather and once are the kit's entries from generic code.
 struct Kit {
   static constexpr Width kWidth = kUnitWidth;
   static constexpr std::size_t kLanes = kUnitLanes;
@@ -122,6 +151,12 @@ struct Kit {
     store(b.c[0] + i, p.x);
     store(b.c[1] + i, p.y);
     store(b.c[2] + i, p.z);
+  }
+
+  // f() with f's code built for this width: for kernels whose steps are not a block's lanes.
+  template <class F>
+  [[gnu::flatten]] static auto once(F f) {
+    return f();
   }
 
   // f(i) for the lanes of m points, i stepping by kLanes; f's code is built into the loop.

@@ -2,12 +2,50 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "sorvane/object_util/field_node.hpp"
 
 namespace sorvane::detail {
+
+// An outline's edges field by field, so that a point's distance takes several edges per step.
+// Each edge ends where the next begins, so the ends are the starts read one edge on.
+struct EdgePlanes {
+  enum Field { kAx, kAy, kUx, kUy, kLen, kFields };
+  explicit EdgePlanes(const std::vector<Seg>& edges, R largest)
+      : stride(edges.size() + 1 + kMaxLanes), v(kFields * stride, 0.0) {
+    // A step of lanes reads up to kMaxLanes values past the last edge's start; those past the
+    // first one again stay zero.
+    const std::size_t n = edges.size();
+    plain = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Seg& s = edges[i];
+      const R f[kFields] = {s.a.x, s.a.y, s.u.x, s.u.y, s.len};
+      for (std::size_t k = 0; k < kFields; ++k) v[k * stride + i] = f[k];
+      plain = plain && (s.len == 0 || (std::isfinite(s.u.x) && std::isfinite(s.u.y)));
+      const Seg& next = edges[(i + 1) % n];
+      plain = plain && std::memcmp(&s.b, &next.a, sizeof s.b) == 0;
+    }
+    if (n > 0) {
+      v[kAx * stride + n] = edges[0].a.x;
+      v[kAy * stride + n] = edges[0].a.y;
+    }
+    plain = plain && largest <= kLargest;
+  }
+  const R* field(Field k) const { return v.data() + k * stride; }
+
+  // The largest coordinate of outline and point at which every distance square is finite.
+  static constexpr R kLargest = 1e150;
+  std::size_t stride;
+  std::vector<R> v;
+  // Every edge's square is finite, never NaN, at a point within kLargest, and every edge ends
+  // where the next begins: the least of the squares is then the same whatever the order they
+  // are taken in.
+  bool plain;
+};
 
 // Some edges of an outline, in the outline's order, as runs of consecutive edges of it. Pruned
 // polygons refer to the edges of the one they were built from rather than copying them: what a
@@ -74,34 +112,87 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
 
   explicit PolygonField(const std::vector<R2>& pts) {
     const std::size_t n = pts.size();
-    auto edges = std::make_shared<std::vector<Seg>>();
-    edges->reserve(n);
-    for (std::size_t i = 0; i < n; ++i) edges->push_back(Seg::make(pts[i], pts[(i + 1) % n]));
-    near = EdgeList::whole(std::move(edges));
-    cross = near;
+    std::vector<Seg> edges;
+    edges.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
     finite = true;
     for (const R2& p : pts) {
       finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
     }
+    // The planes share the edges' owner, which every polygon pruned from this one holds.
+    auto outline = std::make_shared<const Outline>(std::move(edges), finite ? size : INFINITY);
+    planes = &outline->planes;
+    near = EdgeList::whole(std::shared_ptr<const std::vector<Seg>>(outline, &outline->edges));
+    cross = near;
   }
-  PolygonField(EdgeList n, EdgeList c, int r, int l, R s)
-      : near(std::move(n)), cross(std::move(c)), right0(r), left0(l), finite(true), size(s) {}
+  PolygonField(EdgeList n, EdgeList c, int r, int l, R s, const EdgePlanes* pl)
+      : near(std::move(n)),
+        cross(std::move(c)),
+        planes(pl),
+        right0(r),
+        left0(l),
+        finite(true),
+        size(s) {}
 
   // The hot loops below walk the runs by hand: through a callback the compiler reloads the
   // points and results from memory on every step.
   R eval(R2 p) const override {
-    const Seg* edges = near.all->data();
-    const std::vector<EdgeList::Run>& runs = *near.runs;
-    R d = edges[runs[0].begin].dist2(p);
-    std::size_t from = runs[0].begin + 1;
-    for (const EdgeList::Run& r : runs) {
-      for (std::size_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
-        d = plainMin(d, edges[i].dist2(p));
-      from = 0;
+    R d;
+    if (planes->plain && std::fabs(p.x) <= EdgePlanes::kLargest &&
+        std::fabs(p.y) <= EdgePlanes::kLargest) {
+      withKit(batchWidth(), [&](auto kit) { d = nearestSquare(kit, p); });
+    } else {
+      const Seg* edges = near.all->data();
+      const std::vector<EdgeList::Run>& runs = *near.runs;
+      d = edges[runs[0].begin].dist2(p);
+      std::size_t from = runs[0].begin + 1;
+      for (const EdgeList::Run& r : runs) {
+        for (std::size_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
+          d = plainMin(d, edges[i].dist2(p));
+        from = 0;
+      }
     }
     d = std::sqrt(d);
     return inside(p) ? -d : d;
+  }
+
+  // The least distance square from p to the nearest edges, a lane of edges per step: dist2's
+  // operations, its branches made selections. Only for plain planes and a point within their
+  // largest coordinate, where no square is NaN and the least of them is that of any order.
+  template <class K>
+  R nearestSquare(K, R2 p) const {
+    return K::once([&] {
+      using V = typename K::Lanes;
+      static constexpr R kIota[kMaxLanes] = {0, 1, 2, 3, 4, 5, 6, 7};
+      const EdgePlanes& pl = *planes;
+      const R* fax = pl.field(EdgePlanes::kAx);
+      const R* fay = pl.field(EdgePlanes::kAy);
+      const R* fbx = fax + 1;
+      const R* fby = fay + 1;
+      const R* fux = pl.field(EdgePlanes::kUx);
+      const R* fuy = pl.field(EdgePlanes::kUy);
+      const R* flen = pl.field(EdgePlanes::kLen);
+      const V iota = K::load(kIota);
+      V best = V{} + static_cast<R>(INFINITY);
+      for (const EdgeList::Run& r : *near.runs) {
+        const R end = static_cast<R>(r.end);
+        for (std::size_t i = r.begin; i < r.end; i += K::kLanes) {
+          const V len = K::load(flen + i);
+          const V ax = p.x - K::load(fax + i), ay = p.y - K::load(fay + i);
+          const V ux = K::load(fux + i), uy = K::load(fuy + i);
+          const V toA = ax * ax + ay * ay;
+          const V d = ux * ax + uy * ay;
+          const V bx = p.x - K::load(fbx + i), by = p.y - K::load(fby + i);
+          const V qx = p.x - (K::load(fax + i) + d * ux), qy = p.y - (K::load(fay + i) + d * uy);
+          V d2 = pick(d < 0.0, toA, pick(d > len, bx * bx + by * by, qx * qx + qy * qy));
+          // A zero-length edge's distance is that to its end.
+          d2 = pick(len <= 0.0, toA, d2);
+          best = pick((iota + static_cast<R>(i)) < end, squareMin(best, d2), best);
+        }
+      }
+      return leastSquare(best);
+    });
   }
 
   // Counts the crossing of edge e with the line through p at its height, on the side of p it
@@ -112,7 +203,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     auto a = e.b.y - p.y;
     auto b = e.a.y - p.y;
     auto crosses = (a > 0) != (b > 0);
-    if (!anyOf(crosses)) return;
+    // A point goes on without a branch, which the points near an edge take either way at
+    // random: an edge that does not cross counts nothing whatever its quotient.
+    if constexpr (!std::is_same_v<Count, int>) {
+      if (!anyOf(crosses)) return;
+    }
     auto u2 = e.b.x - p.x;
     auto u1 = e.a.x - p.x;
     auto c = u2 - (a * (u2 - u1)) / (a - b);
@@ -328,11 +423,19 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     if (nearKept == near.size() && crossSame) return {v, {}};
     return {v, std::make_shared<const PolygonField>(
                    near.subset(nearKept, [&](std::size_t k) { return lows[k] <= nearestHigh; }),
-                   std::move(crossing), right, left, size)};
+                   std::move(crossing), right, left, size, planes)};
   }
 
-  EdgeList near;   // the edges that can be nearest
-  EdgeList cross;  // the edges whose crossing is tested
+  // An outline's edges with their planes.
+  struct Outline {
+    Outline(std::vector<Seg> e, R largest) : edges(std::move(e)), planes(edges, largest) {}
+    std::vector<Seg> edges;
+    EdgePlanes planes;
+  };
+
+  EdgeList near;                       // the edges that can be nearest
+  EdgeList cross;                      // the edges whose crossing is tested
+  const EdgePlanes* planes = nullptr;  // of near's outline, which near.all keeps
   int right0 = 0, left0 = 0;
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline

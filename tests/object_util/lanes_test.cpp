@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/polygon_field.hpp"
 #include "sorvane/object_util/region_field.hpp"
 #include "test_util.hpp"
 
@@ -217,6 +218,68 @@ TEST(Lanes, EveryWidthGivesThePointValuesOfPrunedFields) {
     for (const auto& [name, obj] : shapes3()) {
       SCOPED_TRACE(std::string(detail::widthName(w)) + ": " + name);
       expectRowsMatchPoints(regionField3(getSorvane3(obj), {{-3, -3, -3}, {3, 3, 3}}, 0.5), ps);
+    }
+  }
+}
+
+// A polygon's value the plain way: its nearest edges one at a time, in their order.
+R nearestOneAtATime(const detail::PolygonField& f, R2 p) {
+  R d = INFINITY;
+  bool first = true;
+  f.near.each([&](std::size_t, const detail::Seg& s) {
+    d = first ? s.dist2(p) : detail::plainMin(d, s.dist2(p));
+    first = false;
+  });
+  d = std::sqrt(d);
+  return f.inside(p) ? -d : d;
+}
+
+// Point values take several nearest edges per step at every width; whole and pruned polygons
+// give the bits of the edges taken one at a time, at sizes either side of where that stops.
+TEST(Lanes, EveryWidthGivesTheNearestEdgesOneAtATime) {
+  std::vector<R2> gon;
+  for (int k = 0; k < 32; ++k)
+    gon.push_back({3 * std::cos(k * 0.19634954084936207), 3 * std::sin(k * 0.19634954084936207)});
+  const std::vector<R2> notch = {{-2, -1}, {2, -1}, {2, 1.5}, {0, 0.5}, {0, 0.5}, {-2, 1.5}};
+  struct Case {
+    const char* name;
+    std::vector<R2> pts;
+    R scale;  // of the points
+  };
+  std::vector<Case> cases = {
+      {"32 sides", gon, 1},
+      {"zero-length edge", notch, 1},
+      {"subnormal edge", {{0, 0}, {1e-310, 0}, {1, 1}}, 1},
+      {"one vertex", {{1, 1}}, 1},
+  };
+  for (R big : {1e149, 1e151, 1e200, 5e307}) {
+    std::vector<R2> far;
+    for (R2 q : gon) far.push_back({q.x * big, q.y * big});
+    cases.push_back({"large", far, big});
+  }
+  const std::vector<R2> ps = points<R2>();
+  for (const Case& c : cases) {
+    const auto whole = std::make_shared<const detail::PolygonField>(c.pts);
+    std::vector<detail::ImplPtr<R2>> fields = {whole};
+    for (const R2 m : {R2{0, 0}, R2{2.5, 1}, R2{-1, -2.9}}) {
+      const R h = 0.7 * c.scale;
+      const detail::Box2 b{detail::Iv::of(m.x * c.scale - h, m.x * c.scale + h),
+                           detail::Iv::of(m.y * c.scale - h, m.y * c.scale + h)};
+      if (auto pruned = whole->prune(b).f) fields.push_back(pruned);
+    }
+    for (Width w : widths()) {
+      WidthScope scope(w);
+      SCOPED_TRACE(std::string(detail::widthName(w)) + ": " + c.name);
+      int shown = 0;
+      for (const auto& f : fields) {
+        const auto& polygon = dynamic_cast<const detail::PolygonField&>(*f);
+        for (R2 p : ps) {
+          p = {p.x * c.scale, p.y * c.scale};
+          const R want = nearestOneAtATime(polygon, p), got = f->eval(p);
+          if (!sameValue(want, got) && shown++ < 5)
+            ADD_FAILURE() << p.x << ", " << p.y << ": " << got << " for " << want;
+        }
+      }
     }
   }
 }
