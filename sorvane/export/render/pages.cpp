@@ -96,6 +96,37 @@ void releasePages(void* p, std::size_t bytes, bool hugePages) {
 
 PagePool::~PagePool() {
   for (void* q : pages_) unmapPages(q, kHugePage, true);
+  for (Reserve& r : reserves_) {
+    if (r.end > r.at) unmapPages(r.at, static_cast<std::size_t>(r.end - r.at), false);
+  }
+}
+
+void* PagePool::carve(std::size_t bytes, bool hugePages) {
+#if defined(__linux__)
+  // Address space costs nothing until written: the first reserve of a kind holds a few dozen
+  // blocks.
+  constexpr std::size_t kFirstReserve = std::size_t{64} << 20;
+  static const std::size_t page = [] {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+  }();
+  const std::size_t unit = hugePages ? kHugePage : page;
+  if (bytes > std::size_t{1} << 62) throw std::bad_alloc();
+  bytes = (bytes + unit - 1) & ~(unit - 1);
+  std::lock_guard<std::mutex> lock(m_);
+  Reserve& r = reserves_[hugePages ? 1 : 0];
+  if (static_cast<std::size_t>(r.end - r.at) < bytes) {
+    const std::size_t size = std::max({bytes, kFirstReserve, r.mapped});
+    auto* m = static_cast<std::byte*>(mapPages(size, hugePages));
+    if (r.end > r.at) unmapPages(r.at, static_cast<std::size_t>(r.end - r.at), false);
+    r = {m, m + size, r.mapped + size};
+  }
+  void* p = r.at;
+  r.at += bytes;
+  return p;
+#else
+  return mapPages(bytes, hugePages);
+#endif
 }
 
 void PagePool::give(void* p, std::size_t bytes) {

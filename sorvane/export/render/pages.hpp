@@ -36,7 +36,14 @@ class PagePool {
   PagePool(const PagePool&) = delete;
   PagePool& operator=(const PagePool&) = delete;
   ~PagePool();
-  // Takes the whole 2 MB pages of a mapping of mapPages(bytes, true) at p.
+  // Storage as mapPages(bytes, hugePages) gives and unmapPages takes back, cut from a reserve
+  // of address space mapped ahead. Mapping each block on its own would wait, holding the
+  // arena that asks, for the page faults in progress on all threads, as the kernel maps under
+  // a lock that faults in fresh storage hold too; on a virtual machine a fresh huge page may
+  // take milliseconds to fault in. Several threads may carve at once.
+  void* carve(std::size_t bytes, bool hugePages);
+  // Takes the whole 2 MB pages of a mapping of mapPages(bytes, true) or carve(bytes, true) at
+  // p.
   void give(void* p, std::size_t bytes);
   // Moves pooled pages onto the whole 2 MB pages of [p, p + bytes) from `from` on, while there
   // are any, and returns the end of the last page it looked at: the next call's `from`. The
@@ -47,9 +54,17 @@ class PagePool {
   void stopPooling();
 
  private:
+  // Address space not carved yet: [at, end) of each kind, small pages first. A reserve is as
+  // large as all before it of its kind, so a large mesh maps a few times only.
+  struct Reserve {
+    std::byte* at = nullptr;
+    std::byte* end = nullptr;
+    std::size_t mapped = 0;
+  };
   std::mutex m_;
   std::vector<void*> pages_;
   bool pooling_ = true;
+  Reserve reserves_[2];
 };
 
 }  // namespace sorvane::detail

@@ -67,7 +67,7 @@ TriangleArena::Room TriangleArena::take(std::size_t want) {
     if (rests_.capacity() == 0) rests_.reserve(4);
     if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     const std::size_t i = blocks_.size();
-    auto* base = static_cast<std::byte*>(mapPages(bytesOf(i), huge(i)));
+    auto* base = static_cast<std::byte*>(pool_.carve(bytesOf(i), huge(i)));
     blocks_.push_back({base, 1});
     rests_.push_back({base, base + bytesOf(i), static_cast<std::uint32_t>(i)});
   }
