@@ -61,9 +61,92 @@ struct RegionField final : Impl<P> {
       full->evalBatch(ps, out, n);
       return;
     }
+    if (n >= kGroupFrom && !isRow(ps, n)) {
+      evalGrouped(ps, out, n);
+      return;
+    }
     forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
       at(c)->evalBatch(ps + k, out + k, e - k);
     });
+  }
+
+  // Scattered points (a mesher's crossing searches ask for a few in each of many cells, in
+  // turn) are grouped by cell, so that each cell's tree takes all of its points in one batch
+  // call, which fills its lanes, rather than runs of one or two.
+  static constexpr std::size_t kGroupFrom = 16;
+  static constexpr unsigned kIndexBits = 10, kDigitBits = 10;
+  static constexpr std::size_t kGroupBlock = std::size_t{1} << kIndexBits;
+  static_assert(2 * kMaxCells < (std::size_t{1} << (2 * kDigitBits)));
+  static_assert(kIndexBits + 2 * kDigitBits <= 32);
+
+  void evalGrouped(const P* ps, R* out, std::size_t n) const {
+    struct Scratch {
+      bool busy = false;
+      std::vector<std::uint32_t> keys, sorted;
+      std::vector<P> pts;
+      std::vector<R> vals;
+    };
+    // A caller's field that meshes inside its evaluation can bring this thread back here
+    // while the buffers are in use; that call gets buffers of its own.
+    thread_local Scratch shared;
+    Scratch own;
+    Scratch& sc = shared.busy ? own : shared;
+    struct Hold {
+      bool& busy;
+      explicit Hold(bool& b) : busy(b) { busy = true; }
+      ~Hold() { busy = false; }
+    } hold(sc.busy);
+    const std::size_t room = std::min(n, kGroupBlock);
+    if (sc.keys.size() < room) {
+      sc.keys.resize(room);
+      sc.sorted.resize(room);
+      sc.pts.resize(room);
+      sc.vals.resize(room);
+    }
+    std::uint32_t* keys = sc.keys.data();
+    std::uint32_t* sorted = sc.sorted.data();
+    P* pts = sc.pts.data();
+    R* vals = sc.vals.data();
+    // Points outside every cell sort last.
+    const std::uint32_t outside = static_cast<std::uint32_t>(cells.size());
+    for (std::size_t off = 0; off < n; off += kGroupBlock) {
+      const std::size_t m = std::min(kGroupBlock, n - off);
+      std::uint32_t top = 0;
+      for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t c = cellOf(ps[off + i]);
+        const std::uint32_t cell = c == kOutside ? outside : static_cast<std::uint32_t>(c);
+        top = std::max(top, cell);
+        keys[i] = cell << kIndexBits | static_cast<std::uint32_t>(i);
+      }
+      // A stable counting sort by cell, a digit at a time: the points of a cell keep their order.
+      std::uint32_t* from = keys;
+      std::uint32_t* to = sorted;
+      for (unsigned shift = kIndexBits; shift == kIndexBits || (top >> (shift - kIndexBits)) != 0;
+           shift += kDigitBits) {
+        constexpr std::uint32_t kMask = (std::uint32_t{1} << kDigitBits) - 1;
+        std::uint32_t count[kMask + 2] = {};
+        for (std::size_t i = 0; i < m; ++i) ++count[((from[i] >> shift) & kMask) + 1];
+        for (std::uint32_t d = 1; d <= kMask + 1; ++d) count[d] += count[d - 1];
+        for (std::size_t i = 0; i < m; ++i) to[count[(from[i] >> shift) & kMask]++] = from[i];
+        std::swap(from, to);
+      }
+      constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
+      for (std::size_t i = 0; i < m; ++i) pts[i] = ps[off + (from[i] & kIndexMask)];
+      for (std::size_t k = 0; k < m;) {
+        const std::uint32_t cell = from[k] >> kIndexBits;
+        std::size_t e = k + 1;
+        while (e < m && (from[e] >> kIndexBits) == cell) ++e;
+        const Impl<P>* t = cell == outside ? full.get() : cells[cell].get();
+        // A lone point spares the batch call's setup.
+        if (e - k == 1) {
+          vals[k] = t->eval(pts[k]);
+        } else {
+          t->evalBatch(pts + k, vals + k, e - k);
+        }
+        k = e;
+      }
+      for (std::size_t i = 0; i < m; ++i) out[off + (from[i] & kIndexMask)] = vals[i];
+    }
   }
 
   // One y (and z), and x increasing.

@@ -571,10 +571,11 @@ class Mesher {
     out.build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
   }
 
-  // The crossings of edges along axis kAxis, searched together.
+  // The crossings of edges along axis kAxis, searched together, each step of all of them in
+  // one batch call.
   template <int kAxis>
   void crossEdges(const std::vector<Edge>& edges) const {
-    interpolateEach(
+    interpolateInStep(
         edges.size(),
         [&](std::size_t e) {
           const Edge& d = edges[e];
@@ -582,9 +583,9 @@ class Mesher {
         },
         [&](std::size_t e, R t) {
           const Edge& d = edges[e];
-          return pf_(pointOn<kAxis>(t, d.u, d.v));
+          return pointOn<kAxis>(t, d.u, d.v);
         },
-        [&](std::size_t e, R r) { *edges[e].out = r; });
+        pf_, [&](std::size_t e, R r) { *edges[e].out = r; });
   }
 
   // The squares of cells i, i + 1 between bit rows a and b whose corners are of both classes.
