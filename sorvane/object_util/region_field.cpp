@@ -74,15 +74,15 @@ struct RegionField final : Impl<P> {
   // turn) are grouped by cell, so that each cell's tree takes all of its points in one batch
   // call, which fills its lanes, rather than runs of one or two.
   static constexpr std::size_t kGroupFrom = 16;
-  static constexpr unsigned kIndexBits = 10, kDigitBits = 10;
-  static constexpr std::size_t kGroupBlock = std::size_t{1} << kIndexBits;
-  static_assert(2 * kMaxCells < (std::size_t{1} << (2 * kDigitBits)));
-  static_assert(kIndexBits + 2 * kDigitBits <= 32);
+  static constexpr std::size_t kGroupBlock = 1024;
+  // Slots of the table that names the cells of a block: a power of two, at least twice the
+  // block, so that probes stay short.
+  static constexpr std::size_t kSlots = 2 * kGroupBlock;
 
   void evalGrouped(const P* ps, R* out, std::size_t n) const {
     struct Scratch {
       bool busy = false;
-      std::vector<std::uint32_t> keys, sorted;
+      std::vector<std::uint32_t> slotCell, slotGroup, group, start, cellOfGroup, index;
       std::vector<P> pts;
       std::vector<R> vals;
     };
@@ -96,56 +96,64 @@ struct RegionField final : Impl<P> {
       explicit Hold(bool& b) : busy(b) { busy = true; }
       ~Hold() { busy = false; }
     } hold(sc.busy);
-    const std::size_t room = std::min(n, kGroupBlock);
-    if (sc.keys.size() < room) {
-      sc.keys.resize(room);
-      sc.sorted.resize(room);
-      sc.pts.resize(room);
-      sc.vals.resize(room);
+    if (sc.slotCell.empty()) {
+      sc.slotCell.resize(kSlots);
+      sc.slotGroup.resize(kSlots);
+      sc.group.resize(kGroupBlock);
+      sc.start.resize(kGroupBlock + 1);
+      sc.cellOfGroup.resize(kGroupBlock);
+      sc.index.resize(kGroupBlock);
+      sc.pts.resize(kGroupBlock);
+      sc.vals.resize(kGroupBlock);
     }
-    std::uint32_t* keys = sc.keys.data();
-    std::uint32_t* sorted = sc.sorted.data();
-    P* pts = sc.pts.data();
-    R* vals = sc.vals.data();
-    // Points outside every cell sort last.
+    // Points outside every cell make a group of their own.
     const std::uint32_t outside = static_cast<std::uint32_t>(cells.size());
     for (std::size_t off = 0; off < n; off += kGroupBlock) {
       const std::size_t m = std::min(kGroupBlock, n - off);
-      std::uint32_t top = 0;
+      // Slots hold cell + 1, 0 for none; a small block clears only the slots it uses.
+      std::size_t slots = 32;
+      while (slots < 2 * m) slots *= 2;
+      const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
+      std::fill(sc.slotCell.begin(), sc.slotCell.begin() + static_cast<std::ptrdiff_t>(slots), 0u);
+      std::uint32_t groups = 0;
       for (std::size_t i = 0; i < m; ++i) {
         const std::size_t c = cellOf(ps[off + i]);
         const std::uint32_t cell = c == kOutside ? outside : static_cast<std::uint32_t>(c);
-        top = std::max(top, cell);
-        keys[i] = cell << kIndexBits | static_cast<std::uint32_t>(i);
+        std::uint32_t h = (cell * 0x9E3779B1u) >> 16 & mask;
+        while (sc.slotCell[h] != 0 && sc.slotCell[h] != cell + 1) h = (h + 1) & mask;
+        if (sc.slotCell[h] == 0) {
+          sc.slotCell[h] = cell + 1;
+          sc.slotGroup[h] = groups;
+          sc.cellOfGroup[groups] = cell;
+          sc.start[++groups] = 0;
+        }
+        const std::uint32_t g = sc.slotGroup[h];
+        sc.group[i] = g;
+        ++sc.start[g + 1];
       }
-      // A stable counting sort by cell, a digit at a time: the points of a cell keep their order.
-      std::uint32_t* from = keys;
-      std::uint32_t* to = sorted;
-      for (unsigned shift = kIndexBits; shift == kIndexBits || (top >> (shift - kIndexBits)) != 0;
-           shift += kDigitBits) {
-        constexpr std::uint32_t kMask = (std::uint32_t{1} << kDigitBits) - 1;
-        std::uint32_t count[kMask + 2] = {};
-        for (std::size_t i = 0; i < m; ++i) ++count[((from[i] >> shift) & kMask) + 1];
-        for (std::uint32_t d = 1; d <= kMask + 1; ++d) count[d] += count[d - 1];
-        for (std::size_t i = 0; i < m; ++i) to[count[(from[i] >> shift) & kMask]++] = from[i];
-        std::swap(from, to);
+      sc.start[0] = 0;
+      for (std::uint32_t g = 1; g <= groups; ++g) sc.start[g] += sc.start[g - 1];
+      // Each point into its group's run, the points of a group in their order.
+      for (std::size_t i = 0; i < m; ++i) {
+        const std::uint32_t at = sc.start[sc.group[i]]++;
+        sc.index[at] = static_cast<std::uint32_t>(i);
+        sc.pts[at] = ps[off + i];
       }
-      constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
-      for (std::size_t i = 0; i < m; ++i) pts[i] = ps[off + (from[i] & kIndexMask)];
-      for (std::size_t k = 0; k < m;) {
-        const std::uint32_t cell = from[k] >> kIndexBits;
-        std::size_t e = k + 1;
-        while (e < m && (from[e] >> kIndexBits) == cell) ++e;
+      // start[g] is now the end of group g's run.
+      std::size_t k = 0;
+      for (std::uint32_t g = 0; g < groups; ++g) {
+        const std::size_t e = sc.start[g];
+        const std::uint32_t cell = sc.cellOfGroup[g];
         const Impl<P>* t = cell == outside ? full.get() : cells[cell].get();
         // A lone point spares the batch call's setup.
         if (e - k == 1) {
-          vals[k] = t->eval(pts[k]);
+          sc.vals[k] = t->eval(sc.pts[k]);
         } else {
-          t->evalBatch(pts + k, vals + k, e - k);
+          t->evalBatch(sc.pts.data() + k, sc.vals.data() + k, e - k);
         }
         k = e;
       }
-      for (std::size_t i = 0; i < m; ++i) out[off + (from[i] & kIndexMask)] = vals[i];
+      for (std::size_t i = 0; i < m; ++i) out[off + sc.index[i]] = sc.vals[i];
     }
   }
 

@@ -637,7 +637,7 @@ class Mesher {
       std::size_t q = 0;
       for (std::size_t j = pending; j < end; ++j) {
         if (!mixed(j)) continue;
-        rowOf(j).fillFaces([&](std::size_t, FaceSegs& out) { out = fs.result(q++); });
+        rowOf(j).putFaces([&](std::size_t) -> const FaceSegs& { return fs.result(q++); });
       }
       fs.clear();
       pending = end;

@@ -164,8 +164,8 @@ class SegsInStep {
     }
     vals_.resize(pts_.size());
     if (!pts_.empty()) f.evalBatch(pts_.data(), vals_.data(), pts_.size());
-    searches_.clear();
     live_.clear();
+    used_ = 0;
     std::size_t saddle = 0;
     for (std::size_t i = 0; i < count_; ++i) {
       Face& fc = faces_[i];
@@ -190,12 +190,13 @@ class SegsInStep {
           fc.out.len[n] = 2;
           continue;
         }
-        searches_.emplace_back();
-        Search& s = searches_.back();
+        // The room stays from chunk to chunk, as the faces' does.
+        if (used_ == searches_.size()) searches_.resize(used_ + used_ / 2 + 64);
+        Search& s = searches_[used_++];
         s.face = static_cast<std::uint32_t>(i);
         s.seg = n;
         if (s.r.start(resP, p, q)) {
-          live_.push_back(static_cast<std::uint32_t>(searches_.size() - 1));
+          live_.push_back(static_cast<std::uint32_t>(used_ - 1));
         } else {
           done(s);
         }
@@ -225,7 +226,6 @@ class SegsInStep {
       }
       live_.resize(kept);
     }
-    searches_.clear();
   }
 
  private:
@@ -265,7 +265,8 @@ class SegsInStep {
   }
   std::vector<Face> faces_;  // the first count_ are in use
   std::size_t count_ = 0;
-  std::vector<Search> searches_;
+  std::vector<Search> searches_;  // the first used_ are this run's
+  std::size_t used_ = 0;
   std::vector<std::uint32_t> live_;  // the searches still going, in order
   std::vector<P> pts_;
   std::vector<R> vals_;
