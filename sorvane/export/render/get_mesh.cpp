@@ -713,7 +713,11 @@ class Mesher {
       step(t, item, 1, j);
       if (oneClass(lo, j, lo, j + 1) && oneClass(lo, j, hi, j) && oneClass(lo, j, hi, j + 1))
         continue;
-      xFaceRow(lo, hi, sl, j);
+      if (grouped_) {
+        xFacesInStep(lo, hi, sl, j, w.faces);
+      } else {
+        xFaceRow(lo, hi, sl, j);
+      }
       cubeRow(lo, hi, sl, j, sink);
     }
   }
@@ -787,6 +791,34 @@ class Mesher {
                           lo.cy[r].valueOr(i, kNaN), hi.cy[r].valueOr(i, kNaN)};
       getSegsInto(R2{yj, zk}, R2{yj1, zk1}, g, cv, sides, out);
     });
+  }
+
+  // xFaceRow with the row's squares found together. Should the field throw, the row is done
+  // again square by square, so that the error is the one xFaceRow meets first.
+  void xFacesInStep(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j, SegsInStep<R3>& fs) {
+    const Word* a = bits(lo, j);
+    const Word* b = bits(lo, j + 1);
+    const Word* c = bits(hi, j);
+    const Word* d = bits(hi, j + 1);
+    const std::size_t r = j - lo.j0;
+    sl.xf.build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
+    R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
+    fs.clear();
+    sl.xf.fill([&](std::size_t i, FaceRef&) {
+      CornerValues cv{sample(lo, j, i), sample(lo, j + 1, i), sample(hi, j, i),
+                      sample(hi, j + 1, i)};
+      SideCrossings sides{sl.cz[r].valueOr(i, kNaN), sl.cz[r + 1].valueOr(i, kNaN),
+                          lo.cy[r].valueOr(i, kNaN), hi.cy[r].valueOr(i, kNaN)};
+      fs.add(R2{yj, zk}, R2{yj1, zk1}, cv, sides, x(i));
+    });
+    try {
+      fs.run(pf_, [](R2 p, R x) { return R3{x, p.x, p.y}; });
+    } catch (...) {
+      xFaceRow(lo, hi, sl, j);
+      return;
+    }
+    std::size_t q = 0;
+    sl.xf.putFaces([&](std::size_t) -> const FaceSegs& { return fs.result(q++); });
   }
 
   void cubeRow(const Plane& lo, const Plane& hi, const Slab& sl, std::size_t j, TileSink& sink) {
