@@ -70,13 +70,43 @@ struct Edge {
   R* out;
 };
 
-// What a tile works in: two planes, a slab, and the edges and squares of a pass, reused from
-// tile to tile.
+// What a tile works in: two planes, a slab and the edges of a pass, reused from tile to tile.
 struct Work {
   Plane planes[2];
   Slab slab;
   std::vector<Edge> edges;
-  SegsInStep<R3> faces;
+};
+
+// The room of squares found together on this thread, kept from mesh to mesh as the rows'
+// buffers are: a worker would otherwise fault in fresh pages for it at every mesh. A field that
+// meshes inside its evaluation brings the thread back while the room is in use; that call gets
+// room of its own.
+class FacesRoom {
+ public:
+  FacesRoom() {
+    if (slot().busy) {
+      own_ = std::make_unique<SegsInStep<R3>>();
+    } else {
+      slot().busy = true;
+    }
+  }
+  ~FacesRoom() {
+    if (!own_) slot().busy = false;
+  }
+  FacesRoom(const FacesRoom&) = delete;
+  FacesRoom& operator=(const FacesRoom&) = delete;
+  SegsInStep<R3>& get() { return own_ ? *own_ : slot().faces; }
+
+ private:
+  struct Slot {
+    bool busy = false;
+    SegsInStep<R3> faces;
+  };
+  static Slot& slot() {
+    thread_local Slot s;
+    return s;
+  }
+  std::unique_ptr<SegsInStep<R3>> own_;
 };
 
 // The blocks of one run's tiles. Triangles, squares and keys are copied (or dropped) at
@@ -350,7 +380,7 @@ class Mesher {
   // Gathers the edges of a pass, to search them together at each flush.
   struct Together {
     static constexpr bool kInOrder = false;
-    explicit Together(Work& w) : edges(w.edges), faces(w.faces) { edges.clear(); }
+    explicit Together(Work& w) : edges(w.edges) { edges.clear(); }
     // A pass along a flat face crosses at nearly every point of the plane: searched a chunk
     // at a time, the list stays small rather than growing to the plane's size.
     static constexpr std::size_t kChunk = 1024;
@@ -365,7 +395,6 @@ class Mesher {
       edges.clear();
     }
     std::vector<Edge>& edges;
-    SegsInStep<R3>& faces;
   };
 
   // Searches each edge as it comes.
@@ -476,8 +505,7 @@ class Mesher {
         return;
       }
       facesInStep(
-          t, item, 1, t.j0, t.j1, c.faces,
-          [&](std::size_t j) { return !oneClass(pl, j, pl, j + 1); },
+          t, item, 1, t.j0, t.j1, [&](std::size_t j) { return !oneClass(pl, j, pl, j + 1); },
           [&](std::size_t j) -> FaceRow& { return pl.zf[j - pl.j0]; },
           [&](std::size_t j, SegsInStep<R3>& fs) { addZFaces(pl, j, fs); },
           [](R2 p, R z) {
@@ -627,7 +655,9 @@ class Mesher {
   // u). Step `pass` of each row is marked as the rows' own calls mark it.
   template <class Mixed, class RowOf, class Add, class Lift>
   void facesInStep(Tile& t, std::uint64_t item, std::uint64_t pass, std::size_t j0, std::size_t j1,
-                   SegsInStep<R3>& fs, Mixed mixed, RowOf rowOf, Add add, Lift lift) {
+                   Mixed mixed, RowOf rowOf, Add add, Lift lift) {
+    FacesRoom room;
+    SegsInStep<R3>& fs = room.get();
     // Enough squares to fill the cells' batches, few enough to stay in cache.
     constexpr std::size_t kChunk = 1024;
     fs.clear();
@@ -714,7 +744,7 @@ class Mesher {
       if (oneClass(lo, j, lo, j + 1) && oneClass(lo, j, hi, j) && oneClass(lo, j, hi, j + 1))
         continue;
       if (grouped_) {
-        xFacesInStep(lo, hi, sl, j, w.faces);
+        xFacesInStep(lo, hi, sl, j);
       } else {
         xFaceRow(lo, hi, sl, j);
       }
@@ -748,8 +778,7 @@ class Mesher {
         return;
       }
       facesInStep(
-          t, item, 0, t.j0, t.j1 + 1, c.faces,
-          [&](std::size_t j) { return !oneClass(lo, j, hi, j); },
+          t, item, 0, t.j0, t.j1 + 1, [&](std::size_t j) { return !oneClass(lo, j, hi, j); },
           [&](std::size_t j) -> FaceRow& { return sl.yf[j - lo.j0]; },
           [&](std::size_t j, SegsInStep<R3>& fs) { addYFaces(lo, hi, sl, j, fs); },
           [](R2 p, R y) {
@@ -795,7 +824,9 @@ class Mesher {
 
   // xFaceRow with the row's squares found together. Should the field throw, the row is done
   // again square by square, so that the error is the one xFaceRow meets first.
-  void xFacesInStep(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j, SegsInStep<R3>& fs) {
+  void xFacesInStep(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
+    FacesRoom room;
+    SegsInStep<R3>& fs = room.get();
     const Word* a = bits(lo, j);
     const Word* b = bits(lo, j + 1);
     const Word* c = bits(hi, j);
