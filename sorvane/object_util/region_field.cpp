@@ -72,9 +72,100 @@ struct RegionField final : Impl<P> {
       full->evalBatch(ps, out, n);
       return;
     }
+    if (n >= kGroupFrom && !isRow(ps, n)) {
+      evalGrouped(ps, out, n);
+      return;
+    }
     forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
       at(c)->evalBatch(ps + k, out + k, e - k);
     });
+  }
+
+  // Scattered points (a mesher's crossing searches ask for a few in each of many cells, in
+  // turn) are grouped by cell, so that each cell's tree takes all of its points in one batch
+  // call, which fills its lanes, rather than runs of one or two.
+  static constexpr std::size_t kGroupFrom = 16;
+  static constexpr std::size_t kGroupBlock = 1024;
+  // Slots of the table that names the cells of a block: a power of two, at least twice the
+  // block, so that probes stay short.
+  static constexpr std::size_t kSlots = 2 * kGroupBlock;
+
+  void evalGrouped(const P* ps, R* out, std::size_t n) const {
+    struct Scratch {
+      bool busy = false;
+      std::vector<std::uint32_t> slotCell, slotGroup, group, start, cellOfGroup, index;
+      std::vector<P> pts;
+      std::vector<R> vals;
+    };
+    // A caller's field that meshes inside its evaluation can bring this thread back here
+    // while the buffers are in use; that call gets buffers of its own.
+    thread_local Scratch shared;
+    Scratch own;
+    Scratch& sc = shared.busy ? own : shared;
+    struct Hold {
+      bool& busy;
+      explicit Hold(bool& b) : busy(b) { busy = true; }
+      ~Hold() { busy = false; }
+    } hold(sc.busy);
+    if (sc.slotCell.empty()) {
+      sc.slotCell.resize(kSlots);
+      sc.slotGroup.resize(kSlots);
+      sc.group.resize(kGroupBlock);
+      sc.start.resize(kGroupBlock + 1);
+      sc.cellOfGroup.resize(kGroupBlock);
+      sc.index.resize(kGroupBlock);
+      sc.pts.resize(kGroupBlock);
+      sc.vals.resize(kGroupBlock);
+    }
+    // Points outside every cell make a group of their own.
+    const std::uint32_t outside = static_cast<std::uint32_t>(cells.size());
+    for (std::size_t off = 0; off < n; off += kGroupBlock) {
+      const std::size_t m = std::min(kGroupBlock, n - off);
+      // Slots hold cell + 1, 0 for none; a small block clears only the slots it uses.
+      std::size_t slots = 32;
+      while (slots < 2 * m) slots *= 2;
+      const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
+      std::fill(sc.slotCell.begin(), sc.slotCell.begin() + static_cast<std::ptrdiff_t>(slots), 0u);
+      std::uint32_t groups = 0;
+      for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t c = cellOf(ps[off + i]);
+        const std::uint32_t cell = c == kOutside ? outside : static_cast<std::uint32_t>(c);
+        std::uint32_t h = (cell * 0x9E3779B1u) >> 16 & mask;
+        while (sc.slotCell[h] != 0 && sc.slotCell[h] != cell + 1) h = (h + 1) & mask;
+        if (sc.slotCell[h] == 0) {
+          sc.slotCell[h] = cell + 1;
+          sc.slotGroup[h] = groups;
+          sc.cellOfGroup[groups] = cell;
+          sc.start[++groups] = 0;
+        }
+        const std::uint32_t g = sc.slotGroup[h];
+        sc.group[i] = g;
+        ++sc.start[g + 1];
+      }
+      sc.start[0] = 0;
+      for (std::uint32_t g = 1; g <= groups; ++g) sc.start[g] += sc.start[g - 1];
+      // Each point into its group's run, the points of a group in their order.
+      for (std::size_t i = 0; i < m; ++i) {
+        const std::uint32_t at = sc.start[sc.group[i]]++;
+        sc.index[at] = static_cast<std::uint32_t>(i);
+        sc.pts[at] = ps[off + i];
+      }
+      // start[g] is now the end of group g's run.
+      std::size_t k = 0;
+      for (std::uint32_t g = 0; g < groups; ++g) {
+        const std::size_t e = sc.start[g];
+        const std::uint32_t cell = sc.cellOfGroup[g];
+        const Impl<P>* t = cell == outside ? full.get() : cells[cell].get();
+        // A lone point spares the batch call's setup.
+        if (e - k == 1) {
+          sc.vals[k] = t->eval(sc.pts[k]);
+        } else {
+          t->evalBatch(sc.pts.data() + k, sc.vals.data() + k, e - k);
+        }
+        k = e;
+      }
+      for (std::size_t i = 0; i < m; ++i) out[off + sc.index[i]] = sc.vals[i];
+    }
   }
 
   // One y (and z), and x increasing.

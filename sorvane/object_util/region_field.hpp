@@ -58,6 +58,10 @@ class GridSampler {
   // whose cells all keep it, which spares finding the cell; otherwise f.
   const FieldHandle<P>& pointField() const { return point_; }
 
+  // True when pointField's batch call groups scattered points by cell (a region field that
+  // prunes): batches of points from many places then evaluate each cell's tree at once.
+  bool groupsByCell() const { return region_ != nullptr && point_.impl() == f_.impl(); }
+
   // The grid samplers' row call: out[i] is f's value at ps[i], except in the cells of a region
   // field whose sign is proven up to its reach, where it is a value of that sign. A grid
   // sampler whose step is at most the reach, and that reads a sample's value only where a

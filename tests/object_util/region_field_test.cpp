@@ -2,11 +2,14 @@
 // box's bound, and the pruned field gives the full field's value bit for bit.
 #include "sorvane/object_util/region_field.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sorvane/export/render/get_contour.hpp"
@@ -544,6 +547,52 @@ TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
   }
   EXPECT_GT(proven, 1000u);
   EXPECT_GT(evaluated, 1000u);
+}
+
+// A batch of points scattered over many cells, in and out of the box, gives each point's own
+// value: batches of every size around the grouping's thresholds, in shuffled order and in grid
+// order, with repeats, cell faces and NaN.
+TEST(RegionField, ScatteredBatchesGiveThePointValues) {
+  std::vector<SymbolicObj3> holes;
+  for (int i = 0; i < 4; ++i) {
+    holes.push_back(make3(Translate3{{2.0 + 3 * i, 3, -1}, make3(ExtrudeR{0, ngon(1, 16), 6})}));
+  }
+  const SymbolicObj3 obj =
+      make3(DifferenceR3{0, {make3(Rect3R{0, {0, 0, 0}, {13, 6, 4}}), make3(UnionR3{0, holes})}});
+  Bounds3 box = getBox3(obj);
+  auto [f, grown] = rebound3(getSorvane3(obj), box.first, box.second);
+  const Field3 g = regionField3(f, grown, 0.5, 0.125);
+  ASSERT_NE(g.impl(), f.impl());
+  std::mt19937_64 rng(5);
+  std::vector<R3> pool;
+  for (int i = 0; i < 4000; ++i) {
+    R3 p{u(rng, grown.first.x - 1, grown.second.x + 1), u(rng, grown.first.y - 1, grown.second.y),
+         u(rng, grown.first.z, grown.second.z + 0.5)};
+    // Grid points, which lie on the faces of cells.
+    if (i % 3 == 0) p = R3{std::round(p.x * 4) / 4, std::round(p.y * 4) / 4, 1.5};
+    if (i % 97 == 0) p.y = kNaN;
+    if (i % 89 == 0 && !pool.empty()) p = pool.back();
+    pool.push_back(p);
+  }
+  for (std::size_t n : {0, 1, 15, 16, 17, 200, 1023, 1024, 1025, 4000}) {
+    for (bool sorted : {false, true}) {
+      std::vector<R3> ps(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(n));
+      if (sorted) {
+        // NaN last, so that the order is strict.
+        auto key = [](R3 p) {
+          auto k = [](R v) { return std::isnan(v) ? std::numeric_limits<R>::infinity() : v; };
+          return std::tuple{k(p.z), k(p.y), k(p.x)};
+        };
+        std::stable_sort(ps.begin(), ps.end(), [&](R3 a, R3 b) { return key(a) < key(b); });
+      }
+      std::vector<R> out(n, -7);
+      g.evalBatch(ps.data(), out.data(), n);
+      for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_TRUE(same(f(ps[i]), out[i])) << n << " " << i;
+        ASSERT_TRUE(same(g(ps[i]), out[i])) << n << " " << i;
+      }
+    }
+  }
 }
 
 // Outside its box, and at NaN, a region field is the full field.

@@ -138,14 +138,25 @@ struct FaceRow : SparseRow<FaceRef> {
     FaceSegs fs;  // one buffer per row: getSegsInto overwrites what it uses
     fill([&](std::size_t i, FaceRef& ref) {
       compute(i, fs);
-      ref.off = static_cast<std::uint32_t>(pts.size());
-      ref.count = static_cast<std::uint8_t>(fs.count);
-      ref.len0 = static_cast<std::uint8_t>(fs.len[0]);
-      ref.len1 = static_cast<std::uint8_t>(fs.len[1]);
-      for (int k = 0; k < fs.count; ++k) {
-        for (int q = 0; q < fs.len[k]; ++q) pts.push_back(fs.pts[k][q]);
-      }
+      put(ref, fs);
     });
+  }
+  // The faces of the row, in order, from segs(i) of face i already found.
+  template <class Segs>
+  void putFaces(Segs segs) {
+    pts.clear();
+    fill([&](std::size_t i, FaceRef& ref) { put(ref, segs(i)); });
+  }
+
+ private:
+  void put(FaceRef& ref, const FaceSegs& fs) {
+    ref.off = static_cast<std::uint32_t>(pts.size());
+    ref.count = static_cast<std::uint8_t>(fs.count);
+    ref.len0 = static_cast<std::uint8_t>(fs.len[0]);
+    ref.len1 = static_cast<std::uint8_t>(fs.len[1]);
+    for (int k = 0; k < fs.count; ++k) {
+      for (int q = 0; q < fs.len[k]; ++q) pts.push_back(fs.pts[k][q]);
+    }
   }
 };
 

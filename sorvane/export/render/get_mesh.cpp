@@ -31,6 +31,7 @@
 #include "sorvane/export/render/handle_squares.hpp"
 #include "sorvane/export/render/interpolate.hpp"
 #include "sorvane/export/render/mesh_filter.hpp"
+#include "sorvane/export/render/segs_in_step.hpp"
 #include "sorvane/export/render/tesselate_loops.hpp"
 #include "sorvane/export/render/tiles.hpp"
 #include "sorvane/export/render/triangle_store.hpp"
@@ -78,6 +79,38 @@ struct Work {
   Plane planes[2];
   Slab slab;
   std::vector<Edge> edges;
+};
+
+// The room of squares found together on this thread, kept from mesh to mesh as the rows'
+// buffers are: a worker would otherwise fault in fresh pages for it at every mesh. A field that
+// meshes inside its evaluation brings the thread back while the room is in use; that call gets
+// room of its own.
+class FacesRoom {
+ public:
+  FacesRoom() {
+    if (slot().busy) {
+      own_ = std::make_unique<SegsInStep<R3>>();
+    } else {
+      slot().busy = true;
+    }
+  }
+  ~FacesRoom() {
+    if (!own_) slot().busy = false;
+  }
+  FacesRoom(const FacesRoom&) = delete;
+  FacesRoom& operator=(const FacesRoom&) = delete;
+  SegsInStep<R3>& get() { return own_ ? *own_ : slot().faces; }
+
+ private:
+  struct Slot {
+    bool busy = false;
+    SegsInStep<R3> faces;
+  };
+  static Slot& slot() {
+    thread_local Slot s;
+    return s;
+  }
+  std::unique_ptr<SegsInStep<R3>> own_;
 };
 
 // The blocks of one run's tiles. Triangles and squares are copied at different times, so each
@@ -178,6 +211,7 @@ class Mesher {
         ys_(g.y.coords()),
         sampler_(f, xs_.data(), xs_.size()),
         pf_(sampler_.pointField()),
+        grouped_(sampler_.groupsByCell()),
         id_(nextId()),
         threads_(sequentialExecution() ? 1 : parallelThreads()),
         tiles_(store.tiles),
@@ -354,7 +388,7 @@ class Mesher {
   // Gathers the edges of a pass, to search them together at each flush.
   struct Together {
     static constexpr bool kInOrder = false;
-    explicit Together(std::vector<Edge>& e) : edges(e) { edges.clear(); }
+    explicit Together(Work& w) : edges(w.edges) { edges.clear(); }
     // A pass along a flat face crosses at nearly every point of the plane: searched a chunk
     // at a time, the list stays small rather than growing to the plane's size.
     static constexpr std::size_t kChunk = 1024;
@@ -407,7 +441,7 @@ class Mesher {
   }
 
   void makePlane(Tile& t, std::int64_t k, Plane& pl, Work& w) {
-    togetherOrInOrder([&] { planePass(t, k, pl, Together(w.edges)); },
+    togetherOrInOrder([&] { planePass(t, k, pl, Together(w)); },
                       [&] { planePass(t, k, pl, InOrder{}); });
   }
 
@@ -471,10 +505,20 @@ class Mesher {
     }
     c.template flush<1>(*this);
     if constexpr (!Collect::kInOrder) {
-      for (std::size_t j = t.j0; j < t.j1; ++j) {
-        step(t, item, 1, j);
-        if (!oneClass(pl, j, pl, j + 1)) zFaceRow(pl, j);
+      if (!grouped_) {
+        for (std::size_t j = t.j0; j < t.j1; ++j) {
+          step(t, item, 1, j);
+          if (!oneClass(pl, j, pl, j + 1)) zFaceRow(pl, j);
+        }
+        return;
       }
+      facesInStep(
+          t, item, 1, t.j0, t.j1, [&](std::size_t j) { return !oneClass(pl, j, pl, j + 1); },
+          [&](std::size_t j) -> FaceRow& { return pl.zf[j - pl.j0]; },
+          [&](std::size_t j, SegsInStep<R3>& fs) { addZFaces(pl, j, fs); },
+          [](R2 p, R z) {
+            return R3{p.x, p.y, z};
+          });
     }
   }
 
@@ -579,25 +623,101 @@ class Mesher {
     out.build(words_, [&](std::size_t w) { return a[w] ^ b[w]; });
   }
 
-  // The crossings of edges along axis kAxis, searched together.
+  // The crossings of edges along axis kAxis, searched together: where the field groups batches
+  // by cell, each step of all of them in one batch call; else a few searches interleaved, as
+  // a field without cells gains nothing from gathering the points.
   template <int kAxis>
   void crossEdges(const std::vector<Edge>& edges) const {
+    auto ends = [&](std::size_t e) {
+      const Edge& d = edges[e];
+      return std::pair{std::pair{d.ta, d.fa}, std::pair{d.tb, d.fb}};
+    };
+    auto put = [&](std::size_t e, R r) { *edges[e].out = r; };
+    if (grouped_) {
+      interpolateInStep(
+          edges.size(), ends,
+          [&](std::size_t e, R t) {
+            const Edge& d = edges[e];
+            return pointOn<kAxis>(t, d.u, d.v);
+          },
+          pf_, put);
+      return;
+    }
     interpolateEach(
-        edges.size(),
-        [&](std::size_t e) {
-          const Edge& d = edges[e];
-          return std::pair{std::pair{d.ta, d.fa}, std::pair{d.tb, d.fb}};
-        },
+        edges.size(), ends,
         [&](std::size_t e, R t) {
           const Edge& d = edges[e];
           return pf_(pointOn<kAxis>(t, d.u, d.v));
         },
-        [&](std::size_t e, R r) { *edges[e].out = r; });
+        put);
   }
 
   // The squares of cells i, i + 1 between bit rows a and b whose corners are of both classes.
   Word mixedSquares(const Word* a, const Word* b, std::size_t w) const {
     return mixed4(a[w], shifted(a, w, words_), b[w], shifted(b, w, words_)) & below(w, nx_);
+  }
+
+  // The face rows of rows [j0, j1) with squares of both classes (mixed(j)), as the rows' own
+  // calls find them: add(j, fs) adds the squares of row j in the order its row fills them, and
+  // their segments are found together, a chunk of squares at a time, with the field at lift(p,
+  // u). Step `pass` of each row is marked as the rows' own calls mark it.
+  template <class Mixed, class RowOf, class Add, class Lift>
+  void facesInStep(Tile& t, std::uint64_t item, std::uint64_t pass, std::size_t j0, std::size_t j1,
+                   Mixed mixed, RowOf rowOf, Add add, Lift lift) {
+    FacesRoom room;
+    SegsInStep<R3>& fs = room.get();
+    // Enough squares to fill the cells' batches, few enough to stay in cache.
+    constexpr std::size_t kChunk = 1024;
+    fs.clear();
+    std::size_t pending = j0;  // the first row whose faces are not yet filled
+    auto flush = [&](std::size_t end) {
+      fs.run(pf_, lift);
+      std::size_t q = 0;
+      for (std::size_t j = pending; j < end; ++j) {
+        if (!mixed(j)) continue;
+        rowOf(j).putFaces([&](std::size_t) -> const FaceSegs& { return fs.result(q++); });
+      }
+      fs.clear();
+      pending = end;
+    };
+    for (std::size_t j = j0; j < j1; ++j) {
+      step(t, item, pass, j);
+      if (!mixed(j)) continue;
+      add(j, fs);
+      if (fs.size() >= kChunk) flush(j + 1);
+    }
+    flush(j1);
+  }
+
+  void addZFaces(Plane& pl, std::size_t j, SegsInStep<R3>& fs) const {
+    const Word* a = bits(pl, j);
+    const Word* b = bits(pl, j + 1);
+    const std::size_t r = j - pl.j0;
+    pl.zf[r].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
+    R yj = y(j), yj1 = y(j + 1);
+    pl.zf[r].fill([&](std::size_t i, FaceRef&) {
+      CornerValues c{sample(pl, j, i), sample(pl, j, i + 1), sample(pl, j + 1, i),
+                     sample(pl, j + 1, i + 1)};
+      SideCrossings sides{pl.cy[r].valueOr(i, kNaN), pl.cy[r].valueOr(i + 1, kNaN),
+                          pl.cx[r].valueOr(i, kNaN), pl.cx[r + 1].valueOr(i, kNaN)};
+      fs.add(R2{x(i), yj}, R2{x(i + 1), yj1}, c, sides, pl.z);
+    });
+  }
+
+  void addYFaces(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j,
+                 SegsInStep<R3>& fs) const {
+    const Word* a = bits(lo, j);
+    const Word* b = bits(hi, j);
+    const std::size_t r = j - lo.j0;
+    sl.yf[r].build(words_, [&](std::size_t w) { return mixedSquares(a, b, w); });
+    R yj = y(j), zk = lo.z, zk1 = hi.z;
+    sl.yf[r].fill([&](std::size_t i, FaceRef&) {
+      CornerValues c{sample(lo, j, i), sample(lo, j, i + 1), sample(hi, j, i),
+                     sample(hi, j, i + 1)};
+      SideCrossings sides{sl.cz[r].valueOr(i, kNaN), sl.cz[r].valueOr(i + 1, kNaN),
+                          lo.cx[r].valueOr(i, kNaN), hi.cx[r].valueOr(i, kNaN)};
+      fs.add(R2{x(i), zk}, R2{x(i + 1), zk1}, c, sides, yj);
+    });
   }
 
   void zFaceRow(Plane& pl, std::size_t j) {
@@ -623,7 +743,7 @@ class Mesher {
     sl.yf.resize(rows);
     const std::uint64_t item = 2 * static_cast<std::uint64_t>(lo.k) + 3;
     // The z crossings of all rows together, or row by row where that fails.
-    togetherOrInOrder([&] { slabSides(t, lo, hi, sl, item, Together(w.edges)); },
+    togetherOrInOrder([&] { slabSides(t, lo, hi, sl, item, Together(w)); },
                       [&] { slabSides(t, lo, hi, sl, item, InOrder{}); });
     // X faces of the cells in row j, then the cubes of row j; none where the four rows around
     // them are of one class.
@@ -631,7 +751,11 @@ class Mesher {
       step(t, item, 1, j);
       if (oneClass(lo, j, lo, j + 1) && oneClass(lo, j, hi, j) && oneClass(lo, j, hi, j + 1))
         continue;
-      xFaceRow(lo, hi, sl, j);
+      if (grouped_) {
+        xFacesInStep(lo, hi, sl, j);
+      } else {
+        xFaceRow(lo, hi, sl, j);
+      }
       cubeRow(lo, hi, sl, j, sink);
     }
   }
@@ -654,10 +778,20 @@ class Mesher {
     }
     c.template flush<2>(*this);
     if constexpr (!Collect::kInOrder) {
-      for (std::size_t j = t.j0; j <= t.j1; ++j) {
-        step(t, item, 0, j);
-        if (!oneClass(lo, j, hi, j)) yFaceRow(lo, hi, sl, j);
+      if (!grouped_) {
+        for (std::size_t j = t.j0; j <= t.j1; ++j) {
+          step(t, item, 0, j);
+          if (!oneClass(lo, j, hi, j)) yFaceRow(lo, hi, sl, j);
+        }
+        return;
       }
+      facesInStep(
+          t, item, 0, t.j0, t.j1 + 1, [&](std::size_t j) { return !oneClass(lo, j, hi, j); },
+          [&](std::size_t j) -> FaceRow& { return sl.yf[j - lo.j0]; },
+          [&](std::size_t j, SegsInStep<R3>& fs) { addYFaces(lo, hi, sl, j, fs); },
+          [](R2 p, R y) {
+            return R3{p.x, y, p.y};
+          });
     }
   }
 
@@ -694,6 +828,36 @@ class Mesher {
                           lo.cy[r].valueOr(i, kNaN), hi.cy[r].valueOr(i, kNaN)};
       getSegsInto(R2{yj, zk}, R2{yj1, zk1}, g, cv, sides, out);
     });
+  }
+
+  // xFaceRow with the row's squares found together. Should the field throw, the row is done
+  // again square by square, so that the error is the one xFaceRow meets first.
+  void xFacesInStep(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
+    FacesRoom room;
+    SegsInStep<R3>& fs = room.get();
+    const Word* a = bits(lo, j);
+    const Word* b = bits(lo, j + 1);
+    const Word* c = bits(hi, j);
+    const Word* d = bits(hi, j + 1);
+    const std::size_t r = j - lo.j0;
+    sl.xf.build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
+    R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
+    fs.clear();
+    sl.xf.fill([&](std::size_t i, FaceRef&) {
+      CornerValues cv{sample(lo, j, i), sample(lo, j + 1, i), sample(hi, j, i),
+                      sample(hi, j + 1, i)};
+      SideCrossings sides{sl.cz[r].valueOr(i, kNaN), sl.cz[r + 1].valueOr(i, kNaN),
+                          lo.cy[r].valueOr(i, kNaN), hi.cy[r].valueOr(i, kNaN)};
+      fs.add(R2{yj, zk}, R2{yj1, zk1}, cv, sides, x(i));
+    });
+    try {
+      fs.run(pf_, [](R2 p, R x) { return R3{x, p.x, p.y}; });
+    } catch (...) {
+      xFaceRow(lo, hi, sl, j);
+      return;
+    }
+    std::size_t q = 0;
+    sl.xf.putFaces([&](std::size_t) -> const FaceSegs& { return fs.result(q++); });
   }
 
   void cubeRow(const Plane& lo, const Plane& hi, const Slab& sl, std::size_t j, TileSink& sink) {
@@ -765,8 +929,9 @@ class Mesher {
   std::size_t nx_, ny_, nz_, words_;
   std::vector<R> xs_, ys_;
   const GridSampler<R3> sampler_;
-  const Field3 pf_;   // f for single points
-  std::uint64_t id_;  // never 0, never reused
+  const Field3 pf_;     // f for single points
+  const bool grouped_;  // pf_'s batches are grouped by cell
+  std::uint64_t id_;    // never 0, never reused
   std::size_t threads_;
   std::size_t bands_ = 1, runs_ = 1;
   WorkEstimate work_;  // of a grid cut into several tiles

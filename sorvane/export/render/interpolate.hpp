@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/export/render/inside.hpp"
@@ -162,6 +163,86 @@ void interpolateEach(std::size_t n, const Ends& ends, const F& f, const Put& put
     for (std::size_t e = first; e < n; ++e) {
       const auto [pa, pb] = ends(e);
       put(e, interpolate(pa, pb, [&](R t) { return f(e, t); }));
+    }
+  }
+}
+
+// interpolateEach with every search's step taken at once: each round gathers the next point
+// of every search still going, evaluates them in one batch call of f, then hands each search
+// its value. A batch gives the values of point calls (NaN payloads aside, which a search never
+// reads: it tests only finiteness, sign and magnitude), so each edge gets the result
+// interpolate gives it. pointOf(e, t) is the point of edge e at t. Should f throw, the edges
+// from the first one not yet done are searched again one by one with f's point call.
+template <class P, class Ends, class PointOf, class Put>
+void interpolateInStep(std::size_t n, const Ends& ends, const PointOf& pointOf,
+                       const FieldHandle<P>& f, const Put& put) {
+  // Searches of a block share the rounds; a larger block makes fuller batches but holds more.
+  constexpr std::size_t kBlock = 1024;
+  struct Live {
+    detail::CrossingSearch s;
+    std::size_t e;
+  };
+  struct Scratch {
+    bool busy = false;
+    std::vector<Live> live;
+    std::vector<P> pts;
+    std::vector<R> vals;
+  };
+  // A field that meshes inside its evaluation brings this thread back here while the buffers
+  // are in use; that call gets buffers of its own.
+  thread_local Scratch shared;
+  Scratch own;
+  Scratch& sc = shared.busy ? own : shared;
+  struct Hold {
+    bool& busy;
+    explicit Hold(bool& b) : busy(b) { busy = true; }
+    ~Hold() { busy = false; }
+  } hold(sc.busy);
+  const std::size_t room = n < kBlock ? n : kBlock;
+  if (sc.live.size() < room) {
+    sc.live.resize(room);
+    sc.pts.resize(room);
+    sc.vals.resize(room);
+  }
+  Live* live = sc.live.data();
+  P* pts = sc.pts.data();
+  R* vals = sc.vals.data();
+  std::size_t block = 0, count = 0;
+  try {
+    for (; block < n; block += kBlock) {
+      const std::size_t end = n - block < kBlock ? n : block + kBlock;
+      count = 0;
+      for (std::size_t e = block; e < end; ++e) {
+        const auto [pa, pb] = ends(e);
+        Live& l = live[count];
+        if (!l.s.start(pa, pb)) {
+          put(e, l.s.result);
+          continue;
+        }
+        l.e = e;
+        pts[count++] = pointOf(e, l.s.m);
+      }
+      // The searches stay in edge order, so the first one left is the first edge not done.
+      while (count > 0) {
+        f.evalBatch(pts, vals, count);
+        std::size_t kept = 0;
+        for (std::size_t q = 0; q < count; ++q) {
+          Live& l = live[q];
+          if (!l.s.take(vals[q])) {
+            put(l.e, l.s.result);
+            continue;
+          }
+          if (kept != q) live[kept] = l;
+          pts[kept++] = pointOf(l.e, l.s.m);
+        }
+        count = kept;
+      }
+    }
+  } catch (...) {
+    const std::size_t first = count > 0 ? live[0].e : block;
+    for (std::size_t e = first; e < n; ++e) {
+      const auto [pa, pb] = ends(e);
+      put(e, interpolate(pa, pb, [&](R t) { return f(pointOf(e, t)); }));
     }
   }
 }

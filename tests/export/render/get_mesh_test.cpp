@@ -15,7 +15,10 @@
 
 #include "export/mesh_check.hpp"
 #include "sorvane/export/render/grid.hpp"
+#include "sorvane/object_util/get_sorvane.hpp"
+#include "sorvane/object_util/region_field.hpp"
 #include "sorvane/parallel.hpp"
+#include "sorvane/primitives.hpp"
 
 namespace sorvane {
 namespace {
@@ -349,7 +352,9 @@ TEST(GetMesh, WidePlanesInTilesOnOneThread) {
 TEST(GetMesh, CrossingAndFaceFailuresComeInTheOrderOfOneThreadToo) {
   // The crossings of a plane or slab are searched for all its rows at once. A failure found
   // only off the grid in an early row (a crossing, or a Y face's refinement) must still come
-  // before one found on the grid in a later row of the same plane or slab.
+  // before one found on the grid in a later row of the same plane or slab. The same holds
+  // where the field is pruned per cell, whose batches gather the points of many rows: the
+  // caller's field in a union with an outline that the cells prune.
   const R3 lo{-1, -1, -1}, hi{1, 1, 1};
   const R res = 0.02;
   const Grid3 g = grid3(lo, hi, res, "test");
@@ -383,16 +388,25 @@ TEST(GetMesh, CrossingAndFaceFailuresComeInTheOrderOfOneThreadToo) {
       if (inLateRow(p) && c.late(onX(p.x), onY(p.y), onZ(p.z))) throw std::runtime_error("late");
       return sphereAt(p, {0, 0, 0}, 0.8);
     });
-    for (std::size_t threads : {0, 1, 3}) {
-      std::optional<ThreadLimit> limit;
-      std::optional<SequentialScope> seq;
-      if (threads == 1) seq.emplace();
-      if (threads > 1) limit.emplace(threads);
-      try {
-        getMesh(lo, hi, res, f);
-        ADD_FAILURE() << c.name << ": no error on " << threads;
-      } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "early") << c.name << " on " << threads;
+    std::vector<R2> ring;
+    for (int k = 0; k < 16; ++k) ring.push_back({0.1 * std::cos(0.4 * k), 0.1 * std::sin(0.4 * k)});
+    const SymbolicObj3 withOutline = unionR(
+        0,
+        {sorvane(f, {lo, hi}), translate({-0.85, -0.85, -1}, extrudeR(0, polygonR(0, ring), 2))});
+    const Field3 inCells = regionField3(getSorvane3(withOutline), {lo, hi}, 4 * res, res);
+    ASSERT_NE(inCells.impl(), getSorvane3(withOutline).impl());
+    for (const Field3& field : {f, inCells}) {
+      for (std::size_t threads : {0, 1, 3}) {
+        std::optional<ThreadLimit> limit;
+        std::optional<SequentialScope> seq;
+        if (threads == 1) seq.emplace();
+        if (threads > 1) limit.emplace(threads);
+        try {
+          getMesh(lo, hi, res, field);
+          ADD_FAILURE() << c.name << ": no error on " << threads;
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "early") << c.name << " on " << threads;
+        }
       }
     }
   }

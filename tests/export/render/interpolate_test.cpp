@@ -8,8 +8,10 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sorvane {
@@ -95,9 +97,42 @@ TEST(Interpolate, ValuesThatAreNotFiniteAreOutside) {
   }
 }
 
+// The searches of many edges, each step of every search at once in one batch call: edge e's
+// points are (t, e), so that a field can tell the edges apart.
+struct EdgeField final : Field2::Impl {
+  std::function<R(std::size_t, R)> f;
+  mutable std::vector<std::size_t> batches;  // the size of each batch call
+  R eval(R2 p) const override { return f(static_cast<std::size_t>(p.y), p.x); }
+  void evalBatch(const R2* ps, R* out, std::size_t n) const override {
+    batches.push_back(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = eval(ps[i]);
+  }
+};
+
+// Searches edges 0 .. n - 1 with interpolateEach, or in step through an EdgeField; returns the
+// batch calls of the latter.
+template <class Ends, class Put>
+std::vector<std::size_t> searchEach(bool inStep, std::size_t n, const Ends& ends,
+                                    std::function<R(std::size_t, R)> f, const Put& put) {
+  if (!inStep) {
+    interpolateEach(n, ends, f, put);
+    return {};
+  }
+  auto field = std::make_shared<EdgeField>();
+  field->f = std::move(f);
+  interpolateInStep(
+      n, ends,
+      [](std::size_t e, R t) {
+        return R2{t, static_cast<R>(e)};
+      },
+      Field2(field), put);
+  return field->batches;
+}
+
 // Edges of every kind (ends of one sign, zero ends, NaN, fields that end at the secant stage,
-// at bisection or on an exact zero) in a mix, so that searches of different lengths share the
-// lanes: each edge gets the bits and the evaluations interpolate gives it alone.
+// at bisection or on an exact zero) in a mix, so that searches of different lengths go on
+// together: each edge gets the bits and the evaluations interpolate gives it alone. In step,
+// a round evaluates every search still going, so there are at most six batches per block.
 TEST(Interpolate, EachEdgeGetsWhatItGetsAlone) {
   const R nan = std::numeric_limits<R>::quiet_NaN();
   struct Edge {
@@ -119,7 +154,7 @@ TEST(Interpolate, EachEdgeGetsWhatItGetsAlone) {
     }
   };
   std::vector<Edge> edges;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 2500; ++i) {
     const R lo = -0.1 * (i % 7) - 0.01, hi = 0.05 * (i % 5) + 0.02;
     switch (i % 9) {
       case 0:
@@ -135,62 +170,75 @@ TEST(Interpolate, EachEdgeGetsWhatItGetsAlone) {
         edges.push_back({{0, nan}, {1, 1}, 4});
         break;
       default:
-        edges.push_back({{0, lo}, {1 + 0.01 * i, hi}, i % 5});
+        edges.push_back({{0, lo}, {1 + 0.01 * (i % 200), hi}, i % 5});
         break;
     }
   }
-  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{3}, edges.size()}) {
-    std::vector<R> want(n), got(n, -7);
-    std::vector<int> wantEvals(n, 0), gotEvals(n, 0);
-    for (std::size_t e = 0; e < n; ++e) {
-      want[e] = interpolate(edges[e].a, edges[e].b, [&](R x) {
-        ++wantEvals[e];
-        return field(edges[e].field, x);
-      });
-    }
-    interpolateEach(
-        n,
-        [&](std::size_t e) {
-          return std::pair{edges[e].a, edges[e].b};
-        },
-        [&](std::size_t e, R x) {
-          ++gotEvals[e];
+  for (bool inStep : {false, true}) {
+    for (std::size_t n :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{200}, edges.size()}) {
+      SCOPED_TRACE(std::to_string(n) + (inStep ? " in step" : ""));
+      std::vector<R> want(n), got(n, -7);
+      std::vector<int> wantEvals(n, 0), gotEvals(n, 0);
+      for (std::size_t e = 0; e < n; ++e) {
+        want[e] = interpolate(edges[e].a, edges[e].b, [&](R x) {
+          ++wantEvals[e];
           return field(edges[e].field, x);
-        },
-        [&](std::size_t e, R r) { got[e] = r; });
-    for (std::size_t e = 0; e < n; ++e) {
-      EXPECT_TRUE(std::memcmp(&got[e], &want[e], sizeof(R)) == 0) << e << ": " << got[e];
-      EXPECT_EQ(gotEvals[e], wantEvals[e]) << e;
+        });
+      }
+      const std::vector<std::size_t> batches = searchEach(
+          inStep, n,
+          [&](std::size_t e) {
+            return std::pair{edges[e].a, edges[e].b};
+          },
+          [&](std::size_t e, R x) {
+            ++gotEvals[e];
+            return field(edges[e].field, x);
+          },
+          [&](std::size_t e, R r) { got[e] = r; });
+      for (std::size_t e = 0; e < n; ++e) {
+        EXPECT_TRUE(std::memcmp(&got[e], &want[e], sizeof(R)) == 0) << e << ": " << got[e];
+        EXPECT_EQ(gotEvals[e], wantEvals[e]) << e;
+      }
+      if (inStep) {
+        EXPECT_LE(batches.size(), 6 * ((n + 1023) / 1024));
+      }
     }
   }
 }
 
 // Edge 5 throws at the last point of its search, its fifth evaluation; edge 9 throws at once. The
-// other edges take one evaluation each, so edge 9 is reached in lanes before edge 5 throws, yet
-// the error is edge 5's, and every edge before it is done.
+// other edges take one evaluation each, so edge 9 is reached before edge 5 throws, yet the error
+// is edge 5's, and every edge before it is done.
 TEST(Interpolate, EachEdgeThrowsWhatAnEdgeByEdgeSearchMeetsFirst) {
   const std::size_t n = 12;
-  std::vector<R> got(n, -1);
-  std::vector<bool> reached(n, false);
-  auto f = [&](std::size_t e, R x) {
-    reached[e] = true;
-    if (e == 9 || (e == 5 && x > 0.7 && x < 0.74)) throw std::runtime_error(std::to_string(e));
-    return e == 5 ? x * x - 0.5 : x - 0.25;
+  auto f = [](std::vector<bool>& reached) {
+    return [&reached](std::size_t e, R x) {
+      reached[e] = true;
+      if (e == 9 || (e == 5 && x > 0.7 && x < 0.74)) throw std::runtime_error(std::to_string(e));
+      return e == 5 ? x * x - 0.5 : x - 0.25;
+    };
   };
   auto ends = [](std::size_t e) {
     return e == 5 ? std::pair{std::pair{R{0}, R{-0.5}}, std::pair{R{1}, R{0.5}}}
                   : std::pair{std::pair{R{0}, R{-0.25}}, std::pair{R{1}, R{0.75}}};
   };
-  EXPECT_THROW(interpolate(ends(5).first, ends(5).second, [&](R x) { return f(5, x); }),
+  std::vector<bool> alone(n, false);
+  EXPECT_THROW(interpolate(ends(5).first, ends(5).second, [&](R x) { return f(alone)(5, x); }),
                std::runtime_error);
-  try {
-    interpolateEach(n, ends, f, [&](std::size_t e, R r) { got[e] = r; });
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& err) {
-    EXPECT_STREQ(err.what(), "5");
+  for (bool inStep : {false, true}) {
+    SCOPED_TRACE(inStep ? "in step" : "interleaved");
+    std::vector<R> got(n, -1);
+    std::vector<bool> reached(n, false);
+    try {
+      searchEach(inStep, n, ends, f(reached), [&](std::size_t e, R r) { got[e] = r; });
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& err) {
+      EXPECT_STREQ(err.what(), "5");
+    }
+    EXPECT_TRUE(reached[9]);
+    for (std::size_t e = 0; e < 5; ++e) EXPECT_EQ(got[e], 0.25) << e;
   }
-  EXPECT_TRUE(reached[9]);
-  for (std::size_t e = 0; e < 5; ++e) EXPECT_EQ(got[e], 0.25) << e;
 }
 
 }  // namespace
