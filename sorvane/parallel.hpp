@@ -121,6 +121,38 @@ class FirstError {
   std::exception_ptr error_;
 };
 
+// Buffers kept on each thread from call to call, so that a worker does not fault in fresh
+// pages for them at every call. A call that comes back to this thread while they are in use (a
+// caller's field that meshes inside its evaluation) gets buffers of its own.
+template <class T>
+class ThreadScratch {
+ public:
+  ThreadScratch() {
+    if (slot().busy) {
+      own_ = std::make_unique<T>();
+    } else {
+      slot().busy = true;
+    }
+  }
+  ~ThreadScratch() {
+    if (!own_) slot().busy = false;
+  }
+  ThreadScratch(const ThreadScratch&) = delete;
+  ThreadScratch& operator=(const ThreadScratch&) = delete;
+  T& get() { return own_ ? *own_ : slot().value; }
+
+ private:
+  struct Slot {
+    bool busy = false;
+    T value;
+  };
+  static Slot& slot() {
+    thread_local Slot s;
+    return s;
+  }
+  std::unique_ptr<T> own_;
+};
+
 }  // namespace detail
 
 // Calls f(i) for every i in [0, count), possibly on several threads. When items throw, the

@@ -92,21 +92,12 @@ struct RegionField final : Impl<P> {
 
   void evalGrouped(const P* ps, R* out, std::size_t n) const {
     struct Scratch {
-      bool busy = false;
       std::vector<std::uint32_t> slotCell, slotGroup, group, start, cellOfGroup, index;
       std::vector<P> pts;
       std::vector<R> vals;
     };
-    // A caller's field that meshes inside its evaluation can bring this thread back here
-    // while the buffers are in use; that call gets buffers of its own.
-    thread_local Scratch shared;
-    Scratch own;
-    Scratch& sc = shared.busy ? own : shared;
-    struct Hold {
-      bool& busy;
-      explicit Hold(bool& b) : busy(b) { busy = true; }
-      ~Hold() { busy = false; }
-    } hold(sc.busy);
+    ThreadScratch<Scratch> scratch;
+    Scratch& sc = scratch.get();
     if (sc.slotCell.empty()) {
       sc.slotCell.resize(kSlots);
       sc.slotGroup.resize(kSlots);

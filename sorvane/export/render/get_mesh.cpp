@@ -81,37 +81,9 @@ struct Work {
   std::vector<Edge> edges;
 };
 
-// The room of squares found together on this thread, kept from mesh to mesh as the rows'
-// buffers are: a worker would otherwise fault in fresh pages for it at every mesh. A field that
-// meshes inside its evaluation brings the thread back while the room is in use; that call gets
-// room of its own.
-class FacesRoom {
- public:
-  FacesRoom() {
-    if (slot().busy) {
-      own_ = std::make_unique<SegsInStep<R3>>();
-    } else {
-      slot().busy = true;
-    }
-  }
-  ~FacesRoom() {
-    if (!own_) slot().busy = false;
-  }
-  FacesRoom(const FacesRoom&) = delete;
-  FacesRoom& operator=(const FacesRoom&) = delete;
-  SegsInStep<R3>& get() { return own_ ? *own_ : slot().faces; }
-
- private:
-  struct Slot {
-    bool busy = false;
-    SegsInStep<R3> faces;
-  };
-  static Slot& slot() {
-    thread_local Slot s;
-    return s;
-  }
-  std::unique_ptr<SegsInStep<R3>> own_;
-};
+// The room of squares found together, kept on each thread from mesh to mesh as the rows'
+// buffers are.
+using FacesRoom = ThreadScratch<SegsInStep<R3>>;
 
 // The blocks of one run's tiles. Triangles and squares are copied at different times, so each
 // kind keeps blocks of its own: a block goes back as soon as its kind is copied, instead of
@@ -811,13 +783,20 @@ class Mesher {
     });
   }
 
-  void xFaceRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
+  // Marks the X faces of row j whose corners are of both classes; returns the row's place in
+  // the slab.
+  std::size_t markXFaces(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) const {
     const Word* a = bits(lo, j);
     const Word* b = bits(lo, j + 1);
     const Word* c = bits(hi, j);
     const Word* d = bits(hi, j + 1);
     const std::size_t r = j - lo.j0;
     sl.xf.build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
+    return r;
+  }
+
+  void xFaceRow(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
+    const std::size_t r = markXFaces(lo, hi, sl, j);
     R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
     sl.xf.fillFaces([&](std::size_t i, FaceSegs& out) {
       R xi = x(i);
@@ -835,12 +814,7 @@ class Mesher {
   void xFacesInStep(const Plane& lo, const Plane& hi, Slab& sl, std::size_t j) {
     FacesRoom room;
     SegsInStep<R3>& fs = room.get();
-    const Word* a = bits(lo, j);
-    const Word* b = bits(lo, j + 1);
-    const Word* c = bits(hi, j);
-    const Word* d = bits(hi, j + 1);
-    const std::size_t r = j - lo.j0;
-    sl.xf.build(words_, [&](std::size_t w) { return mixed4(a[w], b[w], c[w], d[w]); });
+    const std::size_t r = markXFaces(lo, hi, sl, j);
     R yj = y(j), yj1 = y(j + 1), zk = lo.z, zk1 = hi.z;
     fs.clear();
     sl.xf.fill([&](std::size_t i, FaceRef&) {

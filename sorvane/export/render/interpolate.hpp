@@ -9,6 +9,7 @@
 
 #include "sorvane/definitions.hpp"
 #include "sorvane/export/render/inside.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace sorvane {
 
@@ -183,21 +184,12 @@ void interpolateInStep(std::size_t n, const Ends& ends, const PointOf& pointOf,
     std::size_t e;
   };
   struct Scratch {
-    bool busy = false;
     std::vector<Live> live;
     std::vector<P> pts;
     std::vector<R> vals;
   };
-  // A field that meshes inside its evaluation brings this thread back here while the buffers
-  // are in use; that call gets buffers of its own.
-  thread_local Scratch shared;
-  Scratch own;
-  Scratch& sc = shared.busy ? own : shared;
-  struct Hold {
-    bool& busy;
-    explicit Hold(bool& b) : busy(b) { busy = true; }
-    ~Hold() { busy = false; }
-  } hold(sc.busy);
+  detail::ThreadScratch<Scratch> scratch;
+  Scratch& sc = scratch.get();
   const std::size_t room = n < kBlock ? n : kBlock;
   if (sc.live.size() < room) {
     sc.live.resize(room);
