@@ -44,6 +44,8 @@ inline void putRecord(char* p, const Triangle& t) {
 
 // Records in a run long enough to be written from all threads.
 constexpr std::size_t kParallelRecords = 8 * kRecordsPerChunk;
+// Records of a long run written at once: a few megabytes.
+constexpr std::size_t kSliceRecords = 64 * kRecordsPerChunk;
 
 }  // namespace
 
@@ -71,19 +73,24 @@ void BinaryStlRecords::add(std::span<const Triangle> ts) {
     return;
   }
   // A long run is written from all threads, as each record depends on its triangle alone; its
-  // chunks end where one record after another would end them.
-  char* p = out_.reserve(n * kRecordBytes);
-  const std::size_t base = out_.size();
-  parallelFor((n + kRecordsPerChunk - 1) / kRecordsPerChunk, [&](std::size_t b) {
-    for (std::size_t i = b * kRecordsPerChunk; i < std::min(n, (b + 1) * kRecordsPerChunk); ++i)
-      putRecord(p + i * kRecordBytes, ts[i]);
-  });
-  out_.commit(n * kRecordBytes);
-  for (std::size_t k = kRecordsPerChunk - 1 - written_ % kRecordsPerChunk; k < n;
-       k += kRecordsPerChunk)
-    out_.closeChunkAt(base + (k + 1) * kRecordBytes);
-  written_ += n;
-  out_.maybeDrain();
+  // chunks end where one record after another would end them. It goes a slice at a time, drained
+  // in between, so that a whole mesh handed over at once is not held again as its records.
+  for (std::size_t from = 0; from < n; from += kSliceRecords) {
+    const std::span<const Triangle> slice = ts.subspan(from, std::min(kSliceRecords, n - from));
+    const std::size_t m = slice.size();
+    char* p = out_.reserve(m * kRecordBytes);
+    const std::size_t base = out_.size();
+    parallelFor((m + kRecordsPerChunk - 1) / kRecordsPerChunk, [&](std::size_t b) {
+      for (std::size_t i = b * kRecordsPerChunk; i < std::min(m, (b + 1) * kRecordsPerChunk); ++i)
+        putRecord(p + i * kRecordBytes, slice[i]);
+    });
+    out_.commit(m * kRecordBytes);
+    for (std::size_t k = kRecordsPerChunk - 1 - written_ % kRecordsPerChunk; k < m;
+         k += kRecordsPerChunk)
+      out_.closeChunkAt(base + (k + 1) * kRecordBytes);
+    written_ += m;
+    out_.maybeDrain();
+  }
 }
 
 void binaryStl_go(const LazyList<Triangle>& mesh, ChunkStore& out) {

@@ -18,14 +18,17 @@ namespace sorvane {
 /// The header: 80 zero bytes.
 inline constexpr std::array<char, 80> binaryStl_bs{};
 
-/// Writes binary STL into a store: the header, then records, chunk ends after every 1024.
+/// Writes binary STL into a store, the bytes binaryStl makes: header once, then add for the
+/// triangles in order, then end. A chunk ends after every 1024 records, however the triangles
+/// are split between calls. The count given to header is not checked against those added.
 class BinaryStlRecords {
  public:
   /// Writes into `out`, which must outlive it.
   explicit BinaryStlRecords(ChunkStore& out) : out_(out) {}
-  /// The header of a file of n triangles; sorvane::Error beyond 2^32 - 1.
+  /// The 84-byte header of a file of n triangles; sorvane::Error beyond 2^32 - 1.
   void header(std::size_t n);
-  /// The records of the triangles, after those added before.
+  /// The 50-byte records of the triangles (as binaryStl_go writes them), after those added
+  /// before. Out of memory is std::bad_alloc; an error of the store's consumer goes on unchanged.
   void add(std::span<const Triangle> ts);
   /// Ends the last chunk.
   void end() { out_.closeChunk(); }

@@ -37,8 +37,8 @@ TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj);
 
 /// The triangles of symbolicGetMesh(res, obj) handed out rather than made into one list, so that
 /// they need not all be held at once: count gets their number once every one is known, then
-/// each gets them in order, a run at a time. Errors as symbolicGetMesh, before count is called;
-/// those of count and each go on unchanged.
+/// each gets them in order, a run at a time, in a span that lasts only for the call. Errors as
+/// symbolicGetMesh, before count is called; those of count and each go on unchanged.
 void symbolicStreamMesh(R res, const SymbolicObj3& obj,
                         const std::function<void(std::size_t)>& count,
                         const std::function<void(std::span<const Triangle>)>& each);

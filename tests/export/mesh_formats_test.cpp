@@ -2,6 +2,7 @@
 // each format's own edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -201,6 +202,28 @@ TEST(BinaryStl, RunsOfRecordsMakeTheChunksOfTheWholeMesh) {
       }));
       EXPECT_EQ(got, whole) << lengths.size() << " " << oneThread;
     }
+  }
+}
+
+// A long run handed over at once, as members meshed apart are, reaches the consumer in batches
+// of a few megabytes, not as one batch of all its records.
+TEST(BinaryStl, LongRunGoesOutInBatchesOfAFewMegabytes) {
+  const TriangleMesh mesh(200000, kUnit);
+  for (bool oneThread : {false, true}) {
+    std::optional<SequentialScope> seq;
+    if (oneThread) seq.emplace();
+    std::size_t total = 0, largest = 0;
+    ChunkedBytes([&](ChunkStore& out) {
+      BinaryStlRecords records(out);
+      records.header(mesh.size());
+      records.add(mesh);
+      records.end();
+    }).forEachBatch([&](const ChunkBatch& b) {
+      total += b.text.size();
+      largest = std::max(largest, b.text.size());
+    });
+    EXPECT_EQ(total, 84 + 50 * mesh.size()) << oneThread;
+    EXPECT_LT(largest, std::size_t{5} << 20) << oneThread;
   }
 }
 

@@ -36,8 +36,8 @@ namespace detail {
 TriangleMesh getMeshTaking(R3 p1, R3 p2, R res, Field3 f);
 
 /// The triangles getMeshTaking makes, handed out rather than joined: count gets their number
-/// once every one is known, then each gets them in order, a run at a time. Errors as getMesh,
-/// except that those of count and each go on unchanged.
+/// once every one is known, then each gets them in order, a run at a time, in a span that lasts
+/// only for the call. Errors as getMesh, except that those of count and each go on unchanged.
 void streamMesh(R3 p1, R3 p2, R res, Field3 f, const std::function<void(std::size_t)>& count,
                 const std::function<void(std::span<const Triangle>)>& each);
 }  // namespace detail

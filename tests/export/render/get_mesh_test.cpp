@@ -412,5 +412,39 @@ TEST(GetMesh, CrossingAndFaceFailuresComeInTheOrderOfOneThreadToo) {
   }
 }
 
+// A field pruned per cell that meshes another such field inside its evaluation, while the
+// outer mesh's rooms on that thread are in use, gets the same meshes as the two apart.
+TEST(GetMesh, AFieldThatMeshesInsideItsEvaluationMeshesAsApart) {
+  const R3 lo{-1, -1, -1}, hi{1, 1, 1};
+  std::vector<R2> ring;
+  for (int k = 0; k < 16; ++k) ring.push_back({0.1 * std::cos(0.4 * k), 0.1 * std::sin(0.4 * k)});
+  auto inCells = [&](const Field3& f, R res) {
+    const SymbolicObj3 obj = unionR(
+        0,
+        {sorvane(f, {lo, hi}), translate({-0.85, -0.85, -1}, extrudeR(0, polygonR(0, ring), 2))});
+    return regionField3(getSorvane3(obj), {lo, hi}, 4 * res, res);
+  };
+  const Field3 inner = inCells([](R3 p) { return sphereAt(p, {0.2, 0, 0}, 0.5); }, 0.1);
+  const TriangleMesh innerMesh = getMesh(lo, hi, 0.1, inner);
+  std::atomic<int> calls{0}, wrong{0};
+  const Field3 plain = [](R3 p) { return sphereAt(p, {0, 0, 0}, 0.8); };
+  const Field3 nesting = [&](R3 p) {
+    if (calls.fetch_add(1) % 3000 == 0 &&
+        !testing::sameMesh(getMesh(lo, hi, 0.1, inner), innerMesh))
+      ++wrong;
+    return sphereAt(p, {0, 0, 0}, 0.8);
+  };
+  for (bool oneThread : {false, true}) {
+    std::optional<SequentialScope> seq;
+    if (oneThread) seq.emplace();
+    const TriangleMesh want = getMesh(lo, hi, 0.05, inCells(plain, 0.05));
+    calls = 0;
+    EXPECT_TRUE(testing::sameMesh(getMesh(lo, hi, 0.05, inCells(nesting, 0.05)), want))
+        << oneThread;
+    EXPECT_GT(calls.load(), 40000) << oneThread;
+    EXPECT_EQ(wrong.load(), 0) << oneThread;
+  }
+}
+
 }  // namespace
 }  // namespace sorvane
