@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -34,12 +35,18 @@ inline std::size_t peakRss() {
 
 // The K x K plate of $fn holes (fn 0: without $fn): holes of radius 3 at a 10 mm pitch in a
 // 6 mm plate of side 10K + 10.
+// Triangles of a binary STL file: an 80-byte header, a count, 50 bytes per triangle.
+inline double binaryStlTriangles(const std::string& path) {
+  const auto size = std::filesystem::file_size(path);
+  return size >= 84 ? static_cast<double>((size - 84) / 50) : 0;
+}
+
 inline std::string holePlate(int k, int fn) {
   const std::string side = std::to_string(10 * k + 10);
   const std::string last = std::to_string(k - 1);
   return "difference() { cube([" + side + ", " + side + ", 6]); for (i = [0:" + last +
          "]) for (j = [0:" + last +
-         "]) translate([10 + 10 * i, 10 + 10 * j, -1]) cylinder(r = 3, " + "h = 8" +
+         "]) translate([10 + 10 * i, 10 + 10 * j, -1]) cylinder(r = 3, h = 8" +
          (fn > 0 ? ", $fn = " + std::to_string(fn) : std::string()) + "); }";
 }
 

@@ -59,7 +59,7 @@ int stl(int k) {
   auto t0 = std::chrono::steady_clock::now();
   writeBinSTL(0.5, path, obj);
   const double ms = msSince(t0);
-  const double tris = static_cast<double>((std::filesystem::file_size(path) - 84) / 50);
+  const double tris = bench::binaryStlTriangles(path);
   std::filesystem::remove(path);
   const double mb = 1e6, mesh = tris * sizeof(Triangle),
                peak = static_cast<double>(bench::peakRss());

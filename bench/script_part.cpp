@@ -29,6 +29,7 @@
 namespace {
 
 using sorvane::R;
+using sorvane::bench::binaryStlTriangles;
 using sorvane::bench::holePlate;
 
 // A 110 x 110 x 6 plate minus a 10 x 10 grid of radius-3 holes, the rims rounded by 1.
@@ -63,12 +64,6 @@ difference() {
 
 std::string tempPath(const char* ext) {
   return "/tmp/sorvane-bench-part-" + std::to_string(::getpid()) + ext;
-}
-
-// Triangles of a binary STL file: an 80-byte header, a count, 50 bytes per triangle.
-double binaryStlTriangles(const std::string& path) {
-  const auto size = std::filesystem::file_size(path);
-  return size >= 84 ? static_cast<double>((size - 84) / 50) : 0;
 }
 
 // Resolution in tenths of a millimetre: 10 gives about as many triangles as the OpenSCAD run.

@@ -34,22 +34,44 @@ TriangleMesh generalWay(R res, const SymbolicObj3& obj) {
   return detail::getMeshTaking(grown.first, grown.second, res, std::move(f));
 }
 
-// The union of obj's members that symbolicGetMesh meshes alone, or null when it meshes obj as
-// one.
-const UnionR3* apartUnion(const SymbolicObj3& obj) {
+// The members of a union that are meshed alone, each far from all the others, and the rest,
+// which are meshed together.
+struct Apart {
+  R r;
+  std::vector<SymbolicObj3> close, lone;
+};
+
+// obj's members split as they are meshed, or nothing when obj is meshed as one.
+std::optional<Apart> apartMembers(const SymbolicObj3& obj) {
   const auto* u = std::get_if<UnionR3>(&static_cast<const Node3::variant&>(obj.node()));
-  if (!u) return nullptr;
+  if (!u) return std::nullopt;
+  const std::vector<SymbolicObj3>& ms = u->objs;
   std::vector<Bounds3> boxes;
-  boxes.reserve(u->objs.size());
-  for (const auto& m : u->objs) boxes.push_back(getBox3(m));
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
+  boxes.reserve(ms.size());
+  for (const auto& m : ms) boxes.push_back(getBox3(m));
+  Apart a{u->r, {}, {}};
+  for (std::size_t i = 0; i < ms.size(); ++i) {
     std::size_t count = 0;
-    for (std::size_t j = 0; j < boxes.size(); ++j) {
+    for (std::size_t j = 0; j < ms.size(); ++j) {
       if (box3sWithin(u->r, boxes[i], boxes[j])) ++count;
     }
-    if (count < 2) return u;
+    (count >= 2 ? a.close : a.lone).push_back(ms[i]);
   }
-  return nullptr;
+  if (a.lone.empty()) return std::nullopt;
+  return a;
+}
+
+TriangleMesh meshApart(R res, Apart a) {
+  TriangleMesh out;
+  for (const auto& m : a.lone) {
+    TriangleMesh part = symbolicGetMesh(res, m);
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  if (!a.close.empty()) {
+    TriangleMesh part = symbolicGetMesh(res, make3(UnionR3{a.r, std::move(a.close)}));
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
 }
 
 }  // namespace
@@ -58,17 +80,21 @@ void symbolicStreamMesh(R res, const SymbolicObj3& obj,
                         const std::function<void(std::size_t)>& count,
                         const std::function<void(std::span<const Triangle>)>& each) {
   std::optional<std::pair<Field3, Bounds3>> field;
+  TriangleMesh joined;
   try {
     checkFiniteResolution(res, "getMesh");
-    if (!apartUnion(obj)) field = prunedField(res, obj, res);
+    if (auto a = apartMembers(obj)) {
+      // Members meshed apart are joined into one list first.
+      joined = meshApart(res, std::move(*a));
+    } else {
+      field = prunedField(res, obj, res);
+    }
   } catch (...) {
     rethrowOutOfMemoryAs("meshing");
   }
   if (!field) {
-    // Members meshed apart are joined into one list first.
-    const TriangleMesh mesh = symbolicGetMesh(res, obj);
-    count(mesh.size());
-    each(mesh);
+    count(joined.size());
+    each(joined);
     return;
   }
   const Bounds3 grown = field->second;
@@ -80,31 +106,8 @@ Field3 symbolicMeshField(R res, const SymbolicObj3& obj) { return prunedField(re
 TriangleMesh symbolicGetMesh(R res, const SymbolicObj3& obj) try {
   // Before the boxes of far members are looked at, as every way ends in getMesh.
   checkFiniteResolution(res, "getMesh");
-  const auto* u = std::get_if<UnionR3>(&static_cast<const Node3::variant&>(obj.node()));
-  if (!u) return generalWay(res, obj);
-  const std::vector<SymbolicObj3>& ms = u->objs;
-  std::vector<Bounds3> boxes;
-  boxes.reserve(ms.size());
-  for (const auto& m : ms) boxes.push_back(getBox3(m));
-  std::vector<SymbolicObj3> close, lone;
-  for (std::size_t i = 0; i < ms.size(); ++i) {
-    std::size_t count = 0;
-    for (std::size_t j = 0; j < ms.size(); ++j) {
-      if (box3sWithin(u->r, boxes[i], boxes[j])) ++count;
-    }
-    (count >= 2 ? close : lone).push_back(ms[i]);
-  }
-  if (lone.empty()) return generalWay(res, obj);
-  TriangleMesh out;
-  for (const auto& m : lone) {
-    TriangleMesh part = symbolicGetMesh(res, m);
-    out.insert(out.end(), part.begin(), part.end());
-  }
-  if (!close.empty()) {
-    TriangleMesh part = symbolicGetMesh(res, make3(UnionR3{u->r, std::move(close)}));
-    out.insert(out.end(), part.begin(), part.end());
-  }
-  return out;
+  if (auto a = apartMembers(obj)) return meshApart(res, std::move(*a));
+  return generalWay(res, obj);
 } catch (...) {
   rethrowOutOfMemoryAs("meshing");
 }

@@ -81,7 +81,6 @@ struct CoordBuf {
 
 namespace lanes_generic {
 inline constexpr Width kUnitWidth = Width::kGeneric;
-inline constexpr std::size_t kUnitLanes = 2;
 typedef R VE __attribute__((vector_size(16)));
 typedef decltype(VE{} < VE{}) ME;
 #if SORVANE_WIDE_LANES
@@ -99,7 +98,6 @@ inline unsigned bitsE(ME m) { return (m[0] ? 1u : 0u) | (m[1] ? 2u : 0u); }
 #pragma GCC target("avx2")
 namespace lanes_avx2 {
 inline constexpr Width kUnitWidth = Width::kAvx2;
-inline constexpr std::size_t kUnitLanes = 4;
 typedef R VE __attribute__((vector_size(32)));
 typedef decltype(VE{} < VE{}) ME;
 inline VE sqrtE(VE a) { return _mm256_sqrt_pd(a); }
@@ -112,7 +110,6 @@ inline unsigned bitsE(ME m) { return _mm256_movemask_pd(reinterpret_cast<__m256d
 #pragma GCC target("avx512f")
 namespace lanes_avx512 {
 inline constexpr Width kUnitWidth = Width::kAvx512;
-inline constexpr std::size_t kUnitLanes = 8;
 typedef R VE __attribute__((vector_size(64)));
 typedef decltype(VE{} < VE{}) ME;
 // The masked form, as the plain one trips GCC 12's uninitialised-value warning.

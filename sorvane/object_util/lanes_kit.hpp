@@ -1,7 +1,9 @@
 // The lane types and loops of one vector width, written once for all widths: lanes.hpp
-// includes this file inside each width's namespace, after defining kUnitWidth, kUnitLanes, the
-// vector types VE and ME and the two operations that need the width's own instructions (sqrtE,
-// bitsE). No include guard, and no includes: it is included once per width.
+// includes this file inside each width's namespace, after defining kUnitWidth, the vector types
+// VE and ME and the two operations that need the width's own instructions (sqrtE, bitsE). No
+// include guard, and no includes: it is included once per width.
+
+inline constexpr std::size_t kUnitLanes = sizeof(VE) / sizeof(R);
 
 // A vector of kUnitLanes doubles, and a mask of as many lanes (all bits set where true). Their
 // operators do, lane by lane, what the same operator does on doubles.
@@ -99,7 +101,7 @@ inline R leastSquare(V a) {
   }
 }
 
-// The rounded extrema, as rmaxK and rminK compute each lane.
+// The rounded maximum, as rmaxK computes each lane.
 inline V rmaxK(R r, V x, V y) {
   V d = x - y;
   M band = absOf(d) < r;
@@ -107,14 +109,6 @@ inline V rmaxK(R r, V x, V y) {
   const unsigned bits = bitsE(band.m);
   if (bits == 0) return plain;
   return pick(band, rmaxJoin(r, y, turnWhere<false>(bits, blendArg(r, d))), plain);
-}
-inline V rminK(R r, V x, V y) {
-  V d = x - y;
-  M band = absOf(d) < r;
-  V plain = plainMin(x, y);
-  const unsigned bits = bitsE(band.m);
-  if (bits == 0) return plain;
-  return pick(band, rminJoin(r, y, turnWhere<true>(bits, blendArg(r, d))), plain);
 }
 
 struct Pt2 {

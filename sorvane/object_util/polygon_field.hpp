@@ -105,7 +105,7 @@ struct EdgeList {
 // are counted once, in the base counts.
 struct PolygonField final : BatchNode<R2, PolygonField> {
   // The largest coordinate of outline or region that is pruned.
-  static constexpr R kLargestPruned = 1e150;
+  static constexpr R kLargestPruned = EdgePlanes::kLargest;
   static constexpr R kSubnormalRoot = 1e-150;
   // Crossing edges and chords of a region kept in a list of their own, at most.
   static constexpr std::size_t kCompactCrossing = 64;

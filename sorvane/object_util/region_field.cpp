@@ -72,11 +72,13 @@ struct RegionField final : Impl<P> {
       full->evalBatch(ps, out, n);
       return;
     }
-    if (n >= kGroupFrom && !isRow(ps, n)) {
+    if (n == 0) return;
+    const bool row = isRow(ps, n);
+    if (n >= kGroupFrom && !row) {
       evalGrouped(ps, out, n);
       return;
     }
-    forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
+    forRuns(ps, n, row, [&](std::size_t c, std::size_t k, std::size_t e) {
       at(c)->evalBatch(ps + k, out + k, e - k);
     });
   }
@@ -197,13 +199,14 @@ struct RegionField final : Impl<P> {
     return true;
   }
 
-  // Calls run(c, k, e) for consecutive runs [k, e) of points that cell c serves.
+  // Calls run(c, k, e) for consecutive runs [k, e) of points that cell c serves; row is
+  // isRow(ps, n), for n > 0.
   template <class Run>
-  void forRuns(const P* ps, std::size_t n, Run run) const {
+  void forRuns(const P* ps, std::size_t n, bool row, Run run) const {
     if (n == 0) return;
     // A row along x in increasing order, as the grid samplers pass, ends its runs where x
     // passes the cell's far side.
-    if (isRow(ps, n)) {
+    if (row) {
       // The cells of the other axes are those of the first point; along x the cell follows
       // from x alone, as cellOf finds it.
       std::size_t base = 0;
@@ -262,7 +265,7 @@ struct RegionField final : Impl<P> {
   const Impl<P>* at(std::size_t c) const { return c == kOutside ? full.get() : cells[c].get(); }
 
   void sample(const P* ps, R* out, std::size_t n) const {
-    forRuns(ps, n, [&](std::size_t c, std::size_t k, std::size_t e) {
+    forRuns(ps, n, n != 0 && isRow(ps, n), [&](std::size_t c, std::size_t k, std::size_t e) {
       if (c != kOutside && fill[c] != 0) {
         std::fill(out + k, out + e, fill[c]);
       } else {

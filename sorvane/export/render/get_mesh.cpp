@@ -229,7 +229,6 @@ class Mesher {
     }
     if (failed) std::rethrow_exception(failed->error);
     // Slab by slab, band by band: the order of a run on one thread.
-    std::vector<TrianglePiece>& pieces = pieces_;
     for (bool squares : {false, true}) {
       for (std::size_t r = 0; r < runs_; ++r) {
         const Tile& first = *tiles_[r * bands_];
@@ -241,9 +240,9 @@ class Mesher {
             std::size_t begin = q == 0 ? 0 : ends[q - 1];
             if (ends[q] > begin) {
               if (squares) {
-                pieces.push_back({nullptr, begin, ends[q], &t.sqs});
+                pieces_.push_back({nullptr, begin, ends[q], &t.sqs});
               } else {
-                pieces.push_back({&t.tris, begin, ends[q]});
+                pieces_.push_back({&t.tris, begin, ends[q]});
               }
             }
           }
@@ -499,23 +498,15 @@ class Mesher {
   // never read, as every reader looks at a sample only next to one of the other class.
   void sampleRowValues(R yj, R zk, R* row, Word* b) {
     // The x of every row is the same: each thread's buffer keeps it while it serves one grid.
-    // A field that meshes, or runs parallel work, inside its evaluation can bring this thread
-    // back here before the buffer is free again; that call gets a buffer of its own.
+    // A field that runs parallel work inside its evaluation can bring this thread back here too.
     struct RowPoints {
       std::uint64_t grid = 0;
-      bool busy = false;
       std::vector<R3> pts;
       std::vector<SignRun> proven;
       std::vector<Word> known, knownIn;
     };
-    thread_local RowPoints shared;
-    RowPoints own;
-    RowPoints& buf = shared.busy ? own : shared;
-    struct Hold {
-      bool& busy;
-      explicit Hold(bool& b) : busy(b) { busy = true; }
-      ~Hold() { busy = false; }
-    } hold(buf.busy);
+    ThreadScratch<RowPoints> room;
+    RowPoints& buf = room.get();
     std::size_t n = nx_ + 1;
     if (buf.grid != id_ || buf.pts.size() != n) {
       buf.pts.resize(n);
@@ -931,28 +922,31 @@ void meshInto(const Grid3& g, R res, Field3 f, MeshStore& store) {
 // Stands for an exception of the caller's, which goes on unchanged.
 struct CallerFailed {};
 
-}  // namespace
-
-TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f) try {
+// The joined mesh of the grid over [p1, p2] whose tiles mesh(g, store) leaves in the store.
+template <class Mesh>
+TriangleMesh joinedMesh(R3 p1, R3 p2, R res, Mesh mesh) try {
   Grid3 g = grid3(p1, p2, res, "getMesh");
   if (g.empty()) return {};
   MeshStore store;
-  Mesher(g, res, f, store).run();
+  mesh(g, store);
   return joinPieces(store.pieces, store.pool);
 } catch (...) {
   rethrowOutOfMemoryAs("meshing");
 }
 
+}  // namespace
+
+TriangleMesh getMesh(R3 p1, R3 p2, R res, const Field3& f) {
+  return joinedMesh(p1, p2, res,
+                    [&](const Grid3& g, MeshStore& store) { Mesher(g, res, f, store).run(); });
+}
+
 namespace detail {
 
-TriangleMesh getMeshTaking(R3 p1, R3 p2, R res, Field3 f) try {
-  Grid3 g = grid3(p1, p2, res, "getMesh");
-  if (g.empty()) return {};
-  MeshStore store;
-  meshInto(g, res, std::move(f), store);
-  return joinPieces(store.pieces, store.pool);
-} catch (...) {
-  rethrowOutOfMemoryAs("meshing");
+TriangleMesh getMeshTaking(R3 p1, R3 p2, R res, Field3 f) {
+  return joinedMesh(p1, p2, res, [&](const Grid3& g, MeshStore& store) {
+    meshInto(g, res, std::move(f), store);
+  });
 }
 
 void streamMesh(R3 p1, R3 p2, R res, Field3 f, const std::function<void(std::size_t)>& count,

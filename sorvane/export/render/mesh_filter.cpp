@@ -160,24 +160,7 @@ void markFinPairs(std::size_t n, const std::function<Triangle(std::size_t)>& tri
     std::uint32_t key;
     std::uint32_t index;
   };
-  struct Entries {
-    explicit Entries(std::size_t n) : bytes(n * sizeof(Keyed)), mapped(bytes >= detail::kHugePage) {
-      void* m = mapped ? detail::mapPages(bytes, true) : ::operator new(bytes);
-      p = std::launder(static_cast<Keyed*>(m));
-    }
-    ~Entries() {
-      if (mapped) {
-        detail::unmapPages(p, bytes, true);
-      } else {
-        ::operator delete(p);
-      }
-    }
-    Entries(const Entries&) = delete;
-    Entries& operator=(const Entries&) = delete;
-    std::size_t bytes;
-    bool mapped;
-    Keyed* p;
-  } order(most);
+  detail::PageArray<Keyed> order(most);
   auto pairPart = [&](std::size_t p, std::size_t base) {
     std::size_t begin = partStart[p] - base, end = partStart[p + 1] - base;
     if (end - begin < 2) return;
@@ -194,8 +177,8 @@ void markFinPairs(std::size_t n, const std::function<Triangle(std::size_t)>& tri
     std::vector<Slot>& table = cap * sizeof(Slot) <= kKeptTableBytes ? kept : own;
     table.assign(cap, Slot{0, 0});
     for (std::size_t q = begin; q < end; ++q) {
-      std::size_t i = order.p[q].index;
-      std::uint32_t k = order.p[q].key;
+      std::size_t i = order.data()[q].index;
+      std::uint32_t k = order.data()[q].key;
       std::size_t slot = k & (cap - 1);
       bool paired = false;
       for (; table[slot].index != 0; slot = (slot + 1) & (cap - 1)) {
@@ -215,7 +198,7 @@ void markFinPairs(std::size_t n, const std::function<Triangle(std::size_t)>& tri
       forBlock(b, [&](std::size_t i, std::uint32_t k) {
         const std::size_t p = partOf(k);
         if (p >= first && p < last)
-          order.p[counts[b * parts + p]++ - base] = Keyed{k, static_cast<std::uint32_t>(i)};
+          order.data()[counts[b * parts + p]++ - base] = Keyed{k, static_cast<std::uint32_t>(i)};
       });
     });
     parallelFor(last - first, [&](std::size_t q) { pairPart(first + q, base); });

@@ -31,6 +31,17 @@ struct PageRange {
   return hugePages ? (bytes + kHugePage - 1) & ~(kHugePage - 1) : bytes;
 }
 
+#if defined(__linux__)
+// The system's page size, read once.
+std::size_t systemPage() {
+  static const std::size_t page = [] {
+    long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+  }();
+  return page;
+}
+#endif
+
 }  // namespace
 
 void adviseHugePages(void* p, std::size_t bytes) {
@@ -45,10 +56,7 @@ void adviseHugePages(void* p, std::size_t bytes) {
 
 void prefault(void* p, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  static const std::uintptr_t page = [] {
-    long n = sysconf(_SC_PAGESIZE);
-    return n > 0 ? static_cast<std::uintptr_t>(n) : std::uintptr_t{4096};
-  }();
+  const std::uintptr_t page = systemPage();
   PageRange r = wholePages(p, bytes, page);
   if (r.hi <= r.lo || kHugePage % page != 0) return;
   std::uintptr_t lo = r.lo;
@@ -106,11 +114,7 @@ void* PagePool::carve(std::size_t bytes, bool hugePages) {
   // Address space costs nothing until written: the first reserve of a kind holds a few dozen
   // blocks.
   constexpr std::size_t kFirstReserve = std::size_t{64} << 20;
-  static const std::size_t page = [] {
-    long n = sysconf(_SC_PAGESIZE);
-    return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
-  }();
-  const std::size_t unit = hugePages ? kHugePage : page;
+  const std::size_t unit = hugePages ? kHugePage : systemPage();
   if (bytes > std::size_t{1} << 62) throw std::bad_alloc();
   bytes = (bytes + unit - 1) & ~(unit - 1);
   std::lock_guard<std::mutex> lock(m_);

@@ -1,8 +1,10 @@
 // Page helpers of the mesher's large buffers: huge-page advice and prefaulting from all threads.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace sorvane::detail {
@@ -25,6 +27,32 @@ void unmapPages(void* p, std::size_t bytes, bool hugePages);
 // Gives the pages of a mapping back while keeping it mapped: unlike unmapping, this does not
 // stop other threads faulting pages in at the same time.
 void releasePages(void* p, std::size_t bytes, bool hugePages);
+
+// Room for n values of T, in huge pages of its own when large, so that it goes back to the
+// system whole. Left unset.
+template <class T>
+class PageArray {
+ public:
+  explicit PageArray(std::size_t n) : bytes_(n * sizeof(T)), mapped_(bytes_ >= kHugePage) {
+    void* m = mapped_ ? mapPages(bytes_, true) : ::operator new(std::max<std::size_t>(bytes_, 1));
+    p_ = std::launder(static_cast<T*>(m));
+  }
+  ~PageArray() {
+    if (mapped_) {
+      unmapPages(p_, bytes_, true);
+    } else {
+      ::operator delete(p_);
+    }
+  }
+  PageArray(const PageArray&) = delete;
+  PageArray& operator=(const PageArray&) = delete;
+  T* data() const { return p_; }
+
+ private:
+  std::size_t bytes_;
+  bool mapped_;
+  T* p_;
+};
 
 // Huge pages that were written and are no longer needed, moved on to back fresh storage: the
 // kernel moves a page's mapping without clearing or copying it, where a fresh page would be

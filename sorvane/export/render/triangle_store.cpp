@@ -158,32 +158,6 @@ struct Marked {
   std::vector<std::size_t> firsts, offs;
 };
 
-// Room for n values of T, in huge pages of its own when large, so that it goes back to the
-// system whole. Left unset.
-template <class T>
-class Scratch {
- public:
-  explicit Scratch(std::size_t n) : bytes_(n * sizeof(T)), mapped_(bytes_ >= kHugePage) {
-    void* m = mapped_ ? mapPages(bytes_, true) : ::operator new(std::max<std::size_t>(bytes_, 1));
-    p_ = std::launder(static_cast<T*>(m));
-  }
-  ~Scratch() {
-    if (mapped_) {
-      unmapPages(p_, bytes_, true);
-    } else {
-      ::operator delete(p_);
-    }
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  T* data() const { return p_; }
-
- private:
-  std::size_t bytes_;
-  bool mapped_;
-  T* p_;
-};
-
 Marked markPieces(const std::vector<TrianglePiece>& pieces) {
   Marked m;
   std::vector<Part>& parts = m.parts;
@@ -205,7 +179,7 @@ Marked markPieces(const std::vector<TrianglePiece>& pieces) {
   // The keys are taken here, from all threads, rather than kept beside the triangles while
   // the grid is sampled: there they would add to the field's trees at the mesher's peak. A
   // quad's degenerate triangle holds its place without taking part.
-  Scratch<std::uint32_t> keys(n);
+  PageArray<std::uint32_t> keys(n);
   m.dropped.resize(n);
   parallelFor(parts.size(), [&](std::size_t p) {
     const Part& part = parts[p];
