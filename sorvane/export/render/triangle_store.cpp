@@ -158,6 +158,20 @@ struct Marked {
   std::vector<std::size_t> firsts, offs;
 };
 
+// Copies the kept triangles of parts [p0, p1) to dst, on all threads.
+void copyKept(const Marked& m, std::size_t p0, std::size_t p1, Triangle* dst) {
+  parallelFor(p1 - p0, [&](std::size_t q) {
+    const std::size_t p = p0 + q;
+    Triangle* to = dst + (m.offs[p] - m.offs[p0]);
+    m.parts[p].forKept(m.dropped.data() + m.firsts[p],
+                       [&](const Triangle* a, const Triangle* b) { to = std::copy(a, b, to); });
+  });
+}
+
+void releaseParts(const Marked& m, std::size_t p0, std::size_t p1) {
+  for (std::size_t p = p0; p < p1; ++p) m.parts[p].release();
+}
+
 Marked markPieces(const std::vector<TrianglePiece>& pieces) {
   Marked m;
   std::vector<Part>& parts = m.parts;
@@ -256,13 +270,8 @@ void streamPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool,
   for (std::size_t s = 0; s + 1 < steps.size(); ++s) {
     const std::size_t b = m.offs[steps[s]], e = m.offs[steps[s + 1]];
     if (buf.size() < e - b) buf.resize(e - b);
-    parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
-      const std::size_t p = steps[s] + q;
-      Triangle* to = buf.data() + (m.offs[p] - b);
-      m.parts[p].forKept(m.dropped.data() + m.firsts[p],
-                         [&](const Triangle* x, const Triangle* y) { to = std::copy(x, y, to); });
-    });
-    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) m.parts[p].release();
+    copyKept(m, steps[s], steps[s + 1], buf.data());
+    releaseParts(m, steps[s], steps[s + 1]);
     if (e > b) each(std::span<const Triangle>(buf.data(), e - b));
   }
 }
@@ -289,9 +298,7 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
     std::byte* from = store + b * sizeof(Triangle);
     if (to > from) backed = pool.back(from, static_cast<std::size_t>(to - from), backed);
   };
-  auto release = [&](std::size_t s) {
-    for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) parts[p].release();
-  };
+  auto release = [&](std::size_t s) { releaseParts(marked, steps[s], steps[s + 1]); };
   auto append = [&](std::size_t s) {
     for (std::size_t p = steps[s]; p < steps[s + 1]; ++p) {
       parts[p].forKept(dropped.data() + firsts[p], [&](const Triangle* a, const Triangle* b) {
@@ -321,12 +328,7 @@ TriangleMesh joinPieces(const std::vector<TrianglePiece>& pieces, PagePool& pool
     mesh.resize(e);
   };
   auto copy = [&](std::size_t s) {
-    parallelFor(steps[s + 1] - steps[s], [&](std::size_t q) {
-      const std::size_t p = steps[s] + q;
-      Triangle* to = out + offs[p];
-      parts[p].forKept(dropped.data() + firsts[p],
-                       [&](const Triangle* a, const Triangle* b) { to = std::copy(a, b, to); });
-    });
+    copyKept(marked, steps[s], steps[s + 1], out + offs[steps[s]]);
   };
   for (std::size_t s = 0; s < std::min<std::size_t>(n, 2); ++s) back(s);
   if (n > 0) grow(0);
