@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "sorvane/math_util.hpp"
 #include "sorvane/object_util/interval.hpp"
 #include "sorvane/object_util/lanes.hpp"
+#include "sorvane/object_util/node_arena.hpp"
 
 namespace sorvane::detail {
 
@@ -92,11 +94,11 @@ class ProfileMemo {
 // The field of p, which pruned f.
 template <class P>
 ImplPtr<P> prunedOr(const Pruned<P>& p, const ImplPtr<P>& f) {
-  return p.f ? p.f : f;
+  return refer(p.f ? p.f : f);
 }
 template <class P>
 ImplPtr<P> prunedOr(Pruned<P>&& p, const ImplPtr<P>& f) {
-  return p.f ? std::move(p.f) : f;
+  return p.f ? refer(std::move(p.f)) : refer(f);
 }
 
 // The point at index i of a block's coordinates.
@@ -127,6 +129,23 @@ struct FieldNode : Impl<P> {
   virtual Pruned<P> prune(const BoxOf<P>&) const { return {Iv::unknown(), {}}; }
   // True when some region may prune something below: a list or a polygon.
   virtual bool prunable() const { return false; }
+  // A copy of this node, built by a prune, in the arena in force, its references taken by refer.
+  // Only the kinds a prune builds have one.
+  virtual ImplPtr<P> copied() const { throw std::logic_error("node not built by a prune"); }
+};
+
+// Only nodes are in arenas among the fields.
+template <>
+struct ArenaCopy<const FieldHandle<R2>::Impl> {
+  static ImplPtr<R2> copy(const ImplPtr<R2>& p) {
+    return static_cast<const FieldNode<R2>*>(p.get())->copied();
+  }
+};
+template <>
+struct ArenaCopy<const FieldHandle<R3>::Impl> {
+  static ImplPtr<R3> copy(const ImplPtr<R3>& p) {
+    return static_cast<const FieldNode<R3>*>(p.get())->copied();
+  }
 };
 
 template <class P>
@@ -143,7 +162,8 @@ Pruned<P> pruneField(const ImplPtr<P>& f, const BoxOf<P>& b) {
   return n->prune(b);
 }
 
-// A sub-field held by a node: ownership plus plain pointers for the hot path.
+// A sub-field held by a node: ownership plus plain pointers for the hot path. In a region's
+// arena it counts nothing (see NodeArena).
 template <class P>
 struct Child {
   ImplPtr<P> own;
@@ -151,9 +171,14 @@ struct Child {
   const FieldNode<P>* node = nullptr;  // f when built here, null for a caller's field
   Child() = default;
   explicit Child(ImplPtr<P> p)
-      : own(std::move(p)), f(own.get()), node(dynamic_cast<const FieldNode<P>*>(f)) {}
+      : own(refer(std::move(p))), f(own.get()), node(dynamic_cast<const FieldNode<P>*>(f)) {}
   R operator()(P p) const { return f->eval(p); }
   int depth() const { return node ? node->depth : 1; }
+  // The sub-field over box b, as pruneField gives it, without finding again what it is.
+  Pruned<P> prune(const BoxOf<P>& b) const {
+    if (!node) return {Iv::unknown(), {}};
+    return node->prune(b);
+  }
   void lanes(Width w, const CoordsOf<P>& c, R* out, std::size_t m) const {
     if (node)
       node->evalLanes(w, c, out, m);
@@ -211,6 +236,7 @@ struct Leaf final : BatchNode<P, Leaf<P, Op>> {
   explicit Leaf(Op o) : op(o) {}
   R eval(P p) const override { return op(p); }
   Pruned<P> prune(const BoxOf<P>& b) const override { return {op.bound(b), {}}; }
+  ImplPtr<P> copied() const override { return makeShared<Leaf>(op); }
   template <class K>
   void lanes(K, const CoordsOf<P>& c, R* out, std::size_t m) const {
     K::forLanes(m, [o = op, c, out](std::size_t i) { K::store(out + i, o(K::pt(c, i))); });
@@ -226,16 +252,19 @@ struct Unary final : BatchNode<P, Unary<P, CP, Op>> {
   Pruned<P> prune(const BoxOf<P>& b) const override {
     BoxOf<CP> cb = op.pointBox(b);
     if (!known(cb)) return {Iv::unknown(), {}};
-    Pruned<CP> c = pruneField<CP>(child.own, cb);
+    Pruned<CP> c = child.prune(cb);
     Iv v = op.valueBound(c.v, b);
     // An op may know a simpler node with the same values over b, given the child's bound there.
     if constexpr (requires(const Op& o) { o.simplified(c.v, b, child.own); }) {
       if (ImplPtr<P> s = op.simplified(c.v, b, prunedOr(c, child.own))) return {v, std::move(s)};
     }
     if (!c.f) return {v, {}};
-    return {v, std::make_shared<const Unary>(op, std::move(c.f))};
+    // A node in a region's arena is never destroyed.
+    static_assert(std::is_trivially_destructible_v<Op>);
+    return {v, makeShared<Unary>(op, std::move(c.f))};
   }
   bool prunable() const override { return prunableField<CP>(child.f); }
+  ImplPtr<P> copied() const override { return makeShared<Unary>(op, child.own); }
   template <class K>
   void lanes(K, const CoordsOf<P>& c, R* out, std::size_t m) const {
     if constexpr (kKeepsPoint<Op>) {

@@ -188,9 +188,8 @@ struct ExtrudeOp {
     if (!f.known || !cap.known) return {};
     if (kRounded && !noBlend(r, f - cap)) return {};
     // plainMax(f, cap) is cap where f <= cap, and f where f > cap.
-    if (f.hi <= cap.lo) return std::make_shared<const Leaf<R3, CapOp>>(CapOp{hh});
-    if (cap.hi < f.lo)
-      return std::make_shared<const Unary<R3, R2, ProfileOp>>(ProfileOp{}, profile);
+    if (f.hi <= cap.lo) return makeShared<Leaf<R3, CapOp>>(CapOp{hh});
+    if (cap.hi < f.lo) return makeShared<Unary<R3, R2, ProfileOp>>(ProfileOp{}, profile);
     return {};
   }
 };
@@ -205,16 +204,16 @@ struct EdgeSweep final : BatchNode<R3, EdgeSweep> {
     return prunableField<R2>(profile.f) || prunableField<R2>(path.f);
   }
   Pruned<R3> prune(const Box3& b) const override {
-    Pruned<R2> q = pruneField<R2>(path.own, Box2{b.x, b.y});
+    Pruned<R2> q = path.prune(Box2{b.x, b.y});
     if (!q.v.known) {
       if (!q.f) return {Iv::unknown(), {}};
-      return {Iv::unknown(), std::make_shared<const EdgeSweep>(profile.own, std::move(q.f))};
+      return {Iv::unknown(), makeShared<EdgeSweep>(refer(profile.own), std::move(q.f))};
     }
-    Pruned<R2> a = pruneField<R2>(profile.own, Box2{q.v, b.z});
+    Pruned<R2> a = profile.prune(Box2{q.v, b.z});
     if (!q.f && !a.f) return {a.v, {}};
-    return {a.v,
-            std::make_shared<const EdgeSweep>(prunedOr(a, profile.own), prunedOr(q, path.own))};
+    return {a.v, makeShared<EdgeSweep>(prunedOr(a, profile.own), prunedOr(q, path.own))};
   }
+  ImplPtr<R3> copied() const override { return makeShared<EdgeSweep>(profile.own, path.own); }
   template <class K>
   void lanes(K, const Coords3& c, R* out, std::size_t m) const {
     alignas(64) R q[kChunk];

@@ -44,9 +44,11 @@ struct Extrema {
 // longer list, whose first two by the stable sort blend whatever their count.
 template <class P, Combine kOp, bool kRounded>
 struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
-  ListNode(R radius, std::vector<ImplPtr<P>> ms, std::vector<char> negs, bool inOrder)
-      : r(radius), neg(std::move(negs)), pairInOrder(inOrder) {
+  template <class Negs>
+  ListNode(R radius, std::vector<ImplPtr<P>> ms, const Negs& negs, bool inOrder)
+      : r(radius), neg(negs.begin(), negs.end()), pairInOrder(inOrder) {
     int d = 0;
+    members.reserve(ms.size());
     for (auto& m : ms) {
       members.emplace_back(std::move(m));
       d = std::max(d, members.back().depth());
@@ -65,6 +67,12 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
   // Drops the members that cannot decide the value anywhere in b.
   Pruned<P> prune(const BoxOf<P>& b) const override;
   bool prunable() const override { return true; }
+  ImplPtr<P> copied() const override {
+    std::vector<ImplPtr<P>> ms;
+    ms.reserve(members.size());
+    for (const Child<P>& m : members) ms.push_back(m.own);
+    return makeShared<ListNode>(r, std::move(ms), neg, pairInOrder);
+  }
 
   // Calls the members' fields directly: through a helper taking the point again, the calls
   // cost several percent more.
@@ -148,8 +156,8 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
   }
 
   R r;
-  std::vector<Child<P>> members;
-  std::vector<char> neg;  // per member: 1 when it enters negated
+  NodeVector<Child<P>> members;
+  NodeVector<char> neg;  // per member: 1 when it enters negated
   bool pairInOrder;
 };
 
@@ -192,7 +200,7 @@ Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
   ms.reserve(n);
   bool allKnown = true, changed = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Pruned<P> c = pruneField<P>(members[i].own, b);
+    Pruned<P> c = members[i].prune(b);
     if (neg[i]) c.v = -c.v;
     allKnown = allKnown && c.v.known;
     changed = changed || c.f;
@@ -204,14 +212,15 @@ Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
   auto same = [&]() -> ImplPtr<P> {
     if (!changed) return {};
     std::vector<ImplPtr<P>> fs;
+    fs.reserve(n);
     for (std::size_t i = 0; i < n; ++i) fs.push_back(member(i));
-    return std::make_shared<const ListNode>(r, std::move(fs), neg, pairInOrder);
+    return makeShared<ListNode>(r, std::move(fs), neg, pairInOrder);
   };
   if (!allKnown) return {Iv::unknown(), same()};
 
   auto single = [&](std::size_t j) -> ImplPtr<P> {
     if (!neg[j]) return member(j);
-    return std::make_shared<const Unary<P, P, ComplementOp<P>>>(ComplementOp<P>{}, member(j));
+    return makeShared<Unary<P, P, ComplementOp<P>>>(ComplementOp<P>{}, member(j));
   };
 
   // The bound of the whole list: the extremum of the members', widened by the blend.
@@ -288,7 +297,7 @@ Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
     fs.push_back(member(i));
     negs.push_back(neg[i]);
   }
-  return {whole, std::make_shared<const ListNode>(r, std::move(fs), std::move(negs), false)};
+  return {whole, makeShared<ListNode>(r, std::move(fs), negs, false)};
 }
 
 // The field of a member list: the error for an empty one, the member itself for one (every
@@ -302,9 +311,8 @@ ImplPtr<P> makeList(R r, std::vector<ImplPtr<P>> ms, bool negRest, const char* e
   if (ms.size() == 1) return std::move(ms[0]);
   std::vector<char> negs(ms.size(), negRest ? 1 : 0);
   negs[0] = 0;
-  if (sharp)
-    return std::make_shared<const ListNode<P, kOp, false>>(r, std::move(ms), std::move(negs), true);
-  return std::make_shared<const ListNode<P, kOp, true>>(r, std::move(ms), std::move(negs), true);
+  if (sharp) return std::make_shared<const ListNode<P, kOp, false>>(r, std::move(ms), negs, true);
+  return std::make_shared<const ListNode<P, kOp, true>>(r, std::move(ms), negs, true);
 }
 
 template <class P>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sorvane/object_util/field_node.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace sorvane::detail {
 
@@ -15,7 +16,7 @@ namespace sorvane::detail {
 // Each edge ends where the next begins, so the ends are the starts read one edge on.
 struct EdgePlanes {
   enum Field { kAx, kAy, kUx, kUy, kLen, kFields };
-  explicit EdgePlanes(const std::vector<Seg>& edges, R largest)
+  explicit EdgePlanes(const NodeVector<Seg>& edges, R largest)
       : stride(edges.size() + 1 + kMaxLanes), v(kFields * stride, 0.0) {
     // A step of lanes reads up to kMaxLanes values past the last edge's start; those past the
     // first one again stay zero.
@@ -50,20 +51,29 @@ struct EdgePlanes {
 // Some edges of an outline, in the outline's order, as runs of consecutive edges of it. Pruned
 // polygons refer to the edges of the one they were built from rather than copying them: what a
 // region keeps of a dense outline is a few arcs, so it costs a few runs, and a list kept whole
-// costs nothing.
+// costs nothing. A pruned list's storage is its region's (see NodeArena).
 struct EdgeList {
   struct Run {
     std::size_t begin, end;
   };
-  std::shared_ptr<const std::vector<Seg>> all;
-  std::shared_ptr<const std::vector<Run>> runs;  // never empty for a list of edges
+  using Segs = NodeVector<Seg>;
+  using Runs = NodeVector<Run>;
+  std::shared_ptr<const Segs> all;
+  std::shared_ptr<const Runs> runs;  // never empty for a list of edges
   std::size_t count = 0;
 
-  static EdgeList whole(std::shared_ptr<const std::vector<Seg>> edges) {
+  static EdgeList whole(std::shared_ptr<const Segs> edges) {
     const std::size_t n = edges->size();
-    auto one = std::make_shared<const std::vector<Run>>(std::vector<Run>{{0, n}});
+    auto one = makeShared<Runs>(std::size_t{1}, Run{0, n});
     return {std::move(edges), std::move(one), n};
   }
+  // Lists a prune gathers are kept on the thread up to this length, and made for the call above.
+  static constexpr std::size_t kKeptScratch = 4096;
+
+  // The list for a node being built (see refer).
+  EdgeList shared() const { return {refer(all), refer(runs), count}; }
+  // The list for use within a prune (see alias).
+  EdgeList aliased() const { return {alias(all), alias(runs), count}; }
   std::size_t size() const { return count; }
   bool empty() const { return count == 0; }
   // fn(k, edge) for the k-th edge of the list, in order.
@@ -78,8 +88,15 @@ struct EdgeList {
   // The edges whose keep(k) is true, of the k-th in this list; the list itself when all are.
   template <class Keep>
   EdgeList subset(std::size_t kept, Keep keep) const {
-    if (kept == count) return *this;
-    auto out = std::make_shared<std::vector<Run>>();
+    if (kept == count) return aliased();
+    // Gathered on the thread, then stored at their size.
+    struct Gathered {
+      std::vector<Run> runs;
+    };
+    ThreadScratch<Gathered> scratch;
+    std::vector<Run> own;
+    std::vector<Run>* out = count <= kKeptScratch ? &scratch.get().runs : &own;
+    out->clear();
     std::size_t k = 0;
     for (const Run& r : *runs) {
       for (std::size_t i = r.begin; i < r.end; ++i, ++k) {
@@ -91,8 +108,7 @@ struct EdgeList {
         }
       }
     }
-    out->shrink_to_fit();
-    return {all, std::move(out), kept};
+    return {alias(all), makeShared<Runs>(out->begin(), out->end()), kept};
   }
 };
 
@@ -112,7 +128,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
 
   explicit PolygonField(const std::vector<R2>& pts) {
     const std::size_t n = pts.size();
-    std::vector<Seg> edges;
+    EdgeList::Segs edges;
     edges.reserve(n);
     for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
     finite = true;
@@ -123,12 +139,12 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     // The planes share the edges' owner, which every polygon pruned from this one holds.
     auto outline = std::make_shared<const Outline>(std::move(edges), finite ? size : INFINITY);
     planes = &outline->planes;
-    near = EdgeList::whole(std::shared_ptr<const std::vector<Seg>>(outline, &outline->edges));
+    near = EdgeList::whole(std::shared_ptr<const EdgeList::Segs>(outline, &outline->edges));
     cross = near;
   }
   PolygonField(EdgeList n, EdgeList c, int r, int l, R s, const EdgePlanes* pl)
-      : near(std::move(n)),
-        cross(std::move(c)),
+      : near(n.shared()),
+        cross(c.shared()),
         planes(pl),
         right0(r),
         left0(l),
@@ -144,7 +160,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       withKit(batchWidth(), [&](auto kit) { d = nearestSquare(kit, p); });
     } else {
       const Seg* edges = near.all->data();
-      const std::vector<EdgeList::Run>& runs = *near.runs;
+      const EdgeList::Runs& runs = *near.runs;
       d = edges[runs[0].begin].dist2(p);
       std::size_t from = runs[0].begin + 1;
       for (const EdgeList::Run& r : runs) {
@@ -232,9 +248,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   template <class K>
   void lanes(K, const Coords2& c, R* out, std::size_t m) const {
     const Seg* edges = near.all->data();
-    const std::vector<EdgeList::Run>* runs = near.runs.get();
+    const EdgeList::Runs* runs = near.runs.get();
     const Seg* crossing = cross.all->data();
-    const std::vector<EdgeList::Run>* crossRuns = cross.runs.get();
+    const EdgeList::Runs* crossRuns = cross.runs.get();
     const bool right1 = right0 % 2 == 1, left1 = left0 % 2 == 1;
     K::forLanes(m, [=](std::size_t i) {
       const auto p = K::pt(c, i);
@@ -255,6 +271,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   }
 
   bool prunable() const override { return near.size() > 1 || !cross.empty(); }
+  ImplPtr<R2> copied() const override {
+    return makeShared<PolygonField>(near, cross, right0, left0, size, planes);
+  }
 
   Pruned<R2> prune(const Box2& b) const override {
     ProfileMemo* memo = ProfileMemo::active();
@@ -289,7 +308,16 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     // gap between the edge's box and the box is a bound below that costs little: an edge whose
     // gap passes the largest distance of the edge of least gap is never nearest, and costs no
     // more. The roots of the extreme squares are the extremes of the roots.
-    std::vector<R> lows(near.size());
+    // Lists used within the prune only, kept on the thread.
+    struct Scratch {
+      std::vector<R> lows;
+      std::vector<Seg> segs;
+      std::vector<EdgeList::Run> runs;
+    };
+    ThreadScratch<Scratch> scratch;
+    std::vector<R> ownLows;
+    std::vector<R>& lows = near.size() <= EdgeList::kKeptScratch ? scratch.get().lows : ownLows;
+    lows.resize(near.size());
     R least = INFINITY;
     const Seg* closest = nullptr;
     near.each([&](std::size_t k, const Seg& s) {
@@ -380,9 +408,13 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       return true;
     };
     // A few edges and chords are copied; many stay runs of the edges they are.
-    EdgeList crossing = cross;
-    auto segs = std::make_shared<std::vector<Seg>>();
-    auto runs = std::make_shared<std::vector<EdgeList::Run>>();
+    EdgeList crossing = cross.aliased();
+    std::vector<Seg>* segs = &scratch.get().segs;
+    std::vector<EdgeList::Run> ownRuns;
+    std::vector<EdgeList::Run>* runs =
+        cross.size() <= EdgeList::kKeptScratch ? &scratch.get().runs : &ownRuns;
+    segs->clear();
+    runs->clear();
     const bool compact = walk(true, [&](std::size_t, const Seg& s, bool joined) {
       if (segs->size() == kCompactCrossing) return false;
       if (joined) {
@@ -395,7 +427,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     });
     if (compact && !crossSame) {
       const std::size_t kept = segs->size();
-      crossing = {std::move(segs), std::move(runs), kept};
+      crossing = {makeShared<EdgeList::Segs>(segs->begin(), segs->end()),
+                  makeShared<EdgeList::Runs>(runs->begin(), runs->end()), kept};
     } else if (!compact) {
       runs->clear();
       std::size_t kept = 0;
@@ -408,10 +441,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         ++kept;
         return true;
       });
-      if (!crossSame) {
-        runs->shrink_to_fit();
-        crossing = {cross.all, std::move(runs), kept};
-      }
+      if (!crossSame)
+        crossing = {alias(cross.all), makeShared<EdgeList::Runs>(runs->begin(), runs->end()), kept};
     }
     Iv v;
     if (nearestLow > 0) {
@@ -421,15 +452,15 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       v = Iv::of(-nearestHigh, nearestHigh);
     }
     if (nearKept == near.size() && crossSame) return {v, {}};
-    return {v, std::make_shared<const PolygonField>(
+    return {v, makeShared<PolygonField>(
                    near.subset(nearKept, [&](std::size_t k) { return lows[k] <= nearestHigh; }),
                    std::move(crossing), right, left, size, planes)};
   }
 
   // An outline's edges with their planes.
   struct Outline {
-    Outline(std::vector<Seg> e, R largest) : edges(std::move(e)), planes(edges, largest) {}
-    std::vector<Seg> edges;
+    Outline(EdgeList::Segs e, R largest) : edges(std::move(e)), planes(edges, largest) {}
+    EdgeList::Segs edges;
     EdgePlanes planes;
   };
 

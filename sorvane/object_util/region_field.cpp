@@ -19,6 +19,7 @@
 #endif
 
 #include "sorvane/object_util/field_node.hpp"
+#include "sorvane/object_util/node_arena.hpp"
 #include "sorvane/parallel.hpp"
 
 namespace sorvane {
@@ -53,17 +54,6 @@ BoxOf<P> makeBox(const std::array<Iv, kDim<P>>& a) {
 template <class P>
 struct RegionField final : Impl<P> {
   static constexpr std::size_t D = kDim<P>;
-
-  // The cells' trees go from all threads: freed on one, those of a large part would take a
-  // good share of the time its meshing takes.
-  ~RegionField() override {
-    constexpr std::size_t kPer = 2048;
-    if (cells.size() <= kPer) return;
-    parallelFor((cells.size() + kPer - 1) / kPer, [&](std::size_t b) {
-      for (std::size_t i = b * kPer; i < std::min(cells.size(), (b + 1) * kPer); ++i)
-        cells[i].reset();
-    });
-  }
 
   R eval(P p) const override { return pruned ? at(cellOf(p))->eval(p) : full->eval(p); }
 
@@ -351,6 +341,9 @@ struct RegionField final : Impl<P> {
   }
 
   static constexpr std::size_t kOutside = ~std::size_t{0};
+  // The nodes that pruning built, which go with it whole. The cells refer to them and to nodes
+  // of full's tree without counting.
+  NodeArena arena;
   std::array<R, D> lo{}, size{}, inv{};
   std::array<std::size_t, D> cellsPer{};
   ImplPtr<P> full;
@@ -470,6 +463,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   };
   std::vector<Span<P>> spans(1);
   {
+    ArenaScope scope(&g->arena);
     const BoxOf<P> whole = cellBox<P>(*g, zero, g->cellsPer, reach);
     Pruned<P> p = pruneField<P>(g->full, whole);
     spans[0] = {zero, nb, whole, p.v, prunedOr(std::move(p), g->full)};
@@ -478,6 +472,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   while (!spans.empty()) {
     std::vector<std::vector<Span<P>>> next(spans.size());
     parallelFor(spans.size(), [&](std::size_t i) {
+      ArenaScope scope(&g->arena);
       const Span<P>& s = spans[i];
       bool one = true;
       for (std::size_t k = 0; k < D; ++k) one = one && s.b1[k] - s.b0[k] == 1;
@@ -513,16 +508,25 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
     spans = std::move(deeper);
   }
   parallelFor(single.size(), [&](std::size_t i) {
+    ArenaScope scope(&g->arena);
+    // A cell's tree pruned over its reach is replaced by its prune over the cell alone, mostly:
+    // it is built on the side, and what the cell keeps of it is copied into the region's arena.
+    struct Side {
+      NodeArena arena{true};
+    };
+    ThreadScratch<Side> side;
+    NodeArena& scratch = side.get().arena;
+    struct Reset {
+      NodeArena& a;
+      ~Reset() { a.reset(); }
+    } reset{scratch};
     const Span<P>& s = single[i];
     // The cells of a column prune the profiles of extrusions over one box each.
     std::optional<ProfileMemo> memo;
     if constexpr (D == 3) memo.emplace();
     // A region of one sign needs no cells of its own.
     const R spanFill = signFill(s.v, reach);
-    // The cells share the region's tree through a holder of their own, so that their
-    // references are counted there rather than all on one counter from every thread.
-    const auto holder = std::make_shared<const ImplPtr<P>>(s.tree);
-    const ImplPtr<P> inSpan(holder, holder->get());
+    const ImplPtr<P> inSpan = refer(s.tree);
     std::array<std::size_t, D> b0, b1;
     cellsOf(s.b0, s.b1, b0, b1);
     bool lone = true;
@@ -540,13 +544,19 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
         // The sign is proven over the cell and its reach; the cell's tree need only be exact
         // on its own points, so it is pruned again over the cell alone.
         // A region of one cell was pruned over the cell's box already.
-        Pruned<P> pc = lone ? Pruned<P>{s.v, {}}
-                            : pruneField<P>(inSpan, within<P>(cellBox<P>(*g, c, c1, reach), s.box));
+        Pruned<P> pc{s.v, {}};
+        if (!lone) {
+          ArenaScope aside(reach > 0 ? &scratch : &g->arena);
+          pc = pruneField<P>(inSpan, within<P>(cellBox<P>(*g, c, c1, reach), s.box));
+        }
         g->fill[idx] = signFill(pc.v, reach);
-        ImplPtr<P> t = prunedOr(std::move(pc), inSpan);
-        if (g->fill[idx] == 0 && reach > 0)
-          t = prunedOr(pruneField<P>(t, within<P>(cellBox<P>(*g, c, c1, 0), s.box)), t);
-        g->cells[idx] = std::move(t);
+        PromoteScope keep(&scratch);
+        const ImplPtr<P> t = pc.f ? pc.f : inSpan;
+        if (g->fill[idx] == 0 && reach > 0) {
+          g->cells[idx] = prunedOr(pruneField<P>(t, within<P>(cellBox<P>(*g, c, c1, 0), s.box)), t);
+        } else {
+          g->cells[idx] = refer(t);
+        }
       }
       std::size_t k = 0;
       for (; k < D; ++k) {

@@ -609,5 +609,38 @@ TEST(RegionField, OutsideTheBoxIsTheFullField) {
   EXPECT_EQ(regionField3(s, {{-1, -1, -1}, {1, 1, 1}}, 0.1).impl(), s.impl());
 }
 
+// A region field holds the tree it pruned while it lives, whatever else lets it go, and takes
+// no lasting share of it: a caller's field inside the tree is held as before once it goes.
+TEST(RegionField, HoldsThePrunedTreeAndLetsItGo) {
+  struct Plane final : Field3::Impl {
+    R eval(R3 p) const override { return p.z - 1.5; }
+  };
+  for (R reach : {0.0, 0.1}) {
+    const auto plane = std::make_shared<const Plane>();
+    std::vector<SymbolicObj3> parts;
+    for (int i = 0; i < 6; ++i) {
+      parts.push_back(make3(Translate3{{2.5 * i, 0, 0}, make3(ExtrudeR{0, ngon(1, 24), 2})}));
+    }
+    parts.push_back(make3(EmbedBoxedObj3{{Field3(plane), {{-2, -2, -1}, {16, 2, 2}}}}));
+    const SymbolicObj3 obj = make3(UnionR3{0, parts});
+    const long base = plane.use_count();
+    std::vector<R3> ps;
+    for (int k = 0; k < 500; ++k)
+      ps.push_back({-1.5 + 0.035 * k, 0.3 - 0.001 * k, 0.7 + 0.002 * k});
+    std::vector<R> want;
+    Field3 pruned;
+    {
+      const Field3 f = getSorvane3(obj);
+      for (R3 p : ps) want.push_back(f(p));
+      pruned = regionField3(f, {{-2, -2, -1}, {16, 2, 2}}, 0.5, reach);
+      ASSERT_NE(pruned.impl(), f.impl()) << reach;
+    }
+    EXPECT_GT(plane.use_count(), base) << reach;
+    for (std::size_t k = 0; k < ps.size(); ++k) EXPECT_TRUE(same(pruned(ps[k]), want[k])) << reach;
+    pruned = Field3{};
+    EXPECT_EQ(plane.use_count(), base) << reach;
+  }
+}
+
 }  // namespace
 }  // namespace sorvane
