@@ -20,9 +20,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "sorvane/export/render/bit_rows.hpp"
 #include "sorvane/export/render/get_loops.hpp"
@@ -909,14 +906,10 @@ class Mesher {
 
 // Meshes the grid into the store. The mesher's handles on f go with it, and then the caller's:
 // when that was the last, the field's memory goes back to the system before the triangles are
-// joined. A region field's trees are many small blocks that the allocator would keep, and the
-// join would count them on top of the blocks and the mesh.
+// joined (a region field's trees are in blocks of their own, unmapped whole).
 void meshInto(const Grid3& g, R res, Field3 f, MeshStore& store) {
   Mesher(g, res, f, store).run();
   f = Field3{};
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 // Stands for an exception of the caller's, which goes on unchanged.
