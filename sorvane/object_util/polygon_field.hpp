@@ -67,7 +67,8 @@ struct EdgeList {
     auto one = makeShared<Runs>(std::size_t{1}, Run{0, n});
     return {std::move(edges), std::move(one), n};
   }
-  // Lists a prune gathers are kept on the thread up to this length, and made for the call above.
+  // Lists that a prune gathers stay on the thread for the next one up to this length; longer
+  // ones are made for the call.
   static constexpr std::size_t kKeptScratch = 4096;
 
   // The list for a node being built (see refer).
@@ -136,7 +137,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
     }
-    // The planes share the edges' owner, which every polygon pruned from this one holds.
+    // The planes share the edges' owner, which every polygon pruned from this one holds (in a
+    // region's arena, the region holds it).
     auto outline = std::make_shared<const Outline>(std::move(edges), finite ? size : INFINITY);
     planes = &outline->planes;
     near = EdgeList::whole(std::shared_ptr<const EdgeList::Segs>(outline, &outline->edges));
