@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sorvane/object_util/field_node.hpp"
+#include "sorvane/parallel.hpp"
 
 namespace sorvane::detail {
 
@@ -45,12 +46,12 @@ struct Extrema {
 template <class P, Combine kOp, bool kRounded>
 struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
   template <class Negs>
-  ListNode(R radius, std::vector<ImplPtr<P>> ms, const Negs& negs, bool inOrder)
+  ListNode(R radius, const std::vector<ImplPtr<P>>& ms, const Negs& negs, bool inOrder)
       : r(radius), neg(negs.begin(), negs.end()), pairInOrder(inOrder) {
     int d = 0;
     members.reserve(ms.size());
-    for (auto& m : ms) {
-      members.emplace_back(std::move(m));
+    for (const auto& m : ms) {
+      members.emplace_back(m);
       d = std::max(d, members.back().depth());
     }
     this->depth = d + 1;
@@ -71,7 +72,7 @@ struct ListNode final : BatchNode<P, ListNode<P, kOp, kRounded>> {
     std::vector<ImplPtr<P>> ms;
     ms.reserve(members.size());
     for (const Child<P>& m : members) ms.push_back(m.own);
-    return makeShared<ListNode>(r, std::move(ms), neg, pairInOrder);
+    return makeShared<ListNode>(r, ms, neg, pairInOrder);
   }
 
   // Calls the members' fields directly: through a helper taking the point again, the calls
@@ -196,7 +197,21 @@ struct BestEnds {
 template <class P, Combine kOp, bool kRounded>
 Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
   const std::size_t n = members.size();
-  std::vector<Pruned<P>> ms;
+  // Lists used within the prune only, kept on the thread, and left empty for the next one.
+  struct Lists {
+    std::vector<Pruned<P>> ms;
+    std::vector<ImplPtr<P>> fs;
+    std::vector<char> keep, negs;
+  };
+  ThreadScratch<Lists> scratch;
+  struct Emptied {
+    Lists& l;
+    ~Emptied() {
+      l.ms.clear();
+      l.fs.clear();
+    }
+  } lists{scratch.get()};
+  std::vector<Pruned<P>>& ms = lists.l.ms;
   ms.reserve(n);
   bool allKnown = true, changed = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -211,10 +226,10 @@ Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
   // The list itself over b, of its own kind.
   auto same = [&]() -> ImplPtr<P> {
     if (!changed) return {};
-    std::vector<ImplPtr<P>> fs;
-    fs.reserve(n);
+    std::vector<ImplPtr<P>>& fs = lists.l.fs;
+    fs.clear();
     for (std::size_t i = 0; i < n; ++i) fs.push_back(member(i));
-    return makeShared<ListNode>(r, std::move(fs), neg, pairInOrder);
+    return makeShared<ListNode>(r, fs, neg, pairInOrder);
   };
   if (!allKnown) return {Iv::unknown(), same()};
 
@@ -274,7 +289,8 @@ Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
   // a rounded pair blends in its own order and keeps both).
   const std::size_t need = kRounded ? 2 : 1;
   if (kRounded && n < 3) return {whole, same()};
-  std::vector<char> keep(n, 1);
+  std::vector<char>& keep = lists.l.keep;
+  keep.assign(n, 1);
   std::size_t kept = n;
   for (std::size_t k = 0; k < n; ++k) {
     R edge;
@@ -290,14 +306,16 @@ Pruned<P> ListNode<P, kOp, kRounded>::prune(const BoxOf<P>& b) const {
       if (keep[j]) return {whole, single(j)};
     }
   }
-  std::vector<ImplPtr<P>> fs;
-  std::vector<char> negs;
+  std::vector<ImplPtr<P>>& fs = lists.l.fs;
+  std::vector<char>& negs = lists.l.negs;
+  fs.clear();
+  negs.clear();
   for (std::size_t i = 0; i < n; ++i) {
     if (!keep[i]) continue;
     fs.push_back(member(i));
     negs.push_back(neg[i]);
   }
-  return {whole, makeShared<ListNode>(r, std::move(fs), negs, false)};
+  return {whole, makeShared<ListNode>(r, fs, negs, false)};
 }
 
 // The field of a member list: the error for an empty one, the member itself for one (every
@@ -311,8 +329,8 @@ ImplPtr<P> makeList(R r, std::vector<ImplPtr<P>> ms, bool negRest, const char* e
   if (ms.size() == 1) return std::move(ms[0]);
   std::vector<char> negs(ms.size(), negRest ? 1 : 0);
   negs[0] = 0;
-  if (sharp) return std::make_shared<const ListNode<P, kOp, false>>(r, std::move(ms), negs, true);
-  return std::make_shared<const ListNode<P, kOp, true>>(r, std::move(ms), negs, true);
+  if (sharp) return std::make_shared<const ListNode<P, kOp, false>>(r, ms, negs, true);
+  return std::make_shared<const ListNode<P, kOp, true>>(r, ms, negs, true);
 }
 
 template <class P>
