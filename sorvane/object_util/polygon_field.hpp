@@ -289,7 +289,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     // gap between the edge's box and the box is a bound below that costs little: an edge whose
     // gap passes the largest distance of the edge of least gap is never nearest, and costs no
     // more. The roots of the extreme squares are the extremes of the roots.
-    std::vector<R> lows(near.size());
+    // Per edge its bound below, then the squares at the four corners.
+    std::vector<R> lows(5 * near.size());
+    R* const squares = lows.data() + near.size();
     R least = INFINITY;
     const Seg* closest = nullptr;
     near.each([&](std::size_t k, const Seg& s) {
@@ -314,8 +316,10 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       }
       R hi = 0, lo = INFINITY;
       bool above = true, below = true;
-      for (const R2& c : corners) {
-        R d = s.dist2(c);
+      for (std::size_t ci = 0; ci < 4; ++ci) {
+        const R2& c = corners[ci];
+        const R d = s.dist2(c);
+        squares[4 * k + ci] = d;
         hi = std::max(hi, d);
         lo = std::min(lo, d);
         R side = s.u.x * (c.y - s.a.y) - s.u.y * (c.x - s.a.x);
@@ -330,6 +334,43 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       nearestHigh = std::min(nearestHigh, hi);
       nearestLow = std::min(nearestLow, lo);
     });
+    // An edge the bounds keep may still be farther than a neighbour at every point of the box:
+    // so it is when one point q of the neighbour lies nearer than the edge to each corner, as
+    // |p - q|^2 less the edge's square is convex in p (|q|^2 - 2 p.q less the least over the
+    // edge's points r of |r|^2 - 2 p.r). The neighbour may go too: an edge nearest at a point of
+    // the box never does. The margin is far above the squares' rounding; without plain planes
+    // some square may be NaN, and no edge goes this way.
+    if (planes->plain) {
+      const R margin = 4 * e * (big + e);
+      const Seg* all = near.all->data();
+      const std::size_t n = near.all->size();
+      std::size_t k = 0;
+      for (const EdgeList::Run& r : *near.runs) {
+        for (std::size_t i = r.begin; i < r.end; ++i, ++k) {
+          // An edge within the margin of the box is never farther throughout.
+          if (!(lows[k] <= nearestHigh) || lows[k] < 0) continue;
+          const R* sq = squares + 4 * k;
+          // A neighbour nearer throughout is nearer at the corners: one kept too has its squares
+          // beside these.
+          auto nearerCorners = [&](std::size_t j) {
+            for (std::size_t c = 0; c < 4; ++c) {
+              if (!(squares[4 * j + c] < sq[c])) return false;
+            }
+            return true;
+          };
+          const Seg& prev = all[i == 0 ? n - 1 : i - 1];
+          const Seg& next = all[i + 1 == n ? 0 : i + 1];
+          const bool tryPrev = i == r.begin || nearerCorners(k - 1);
+          const bool tryNext = i + 1 == r.end || nearerCorners(k + 1);
+          // The ends they do not share with the edge first.
+          if ((tryPrev && nearerAt(prev.a, corners, sq, margin)) ||
+              (tryNext && nearerAt(next.b, corners, sq, margin)) ||
+              (tryPrev && nearerWithin(prev, corners, sq, margin)) ||
+              (tryNext && nearerWithin(next, corners, sq, margin)))
+            lows[k] = INFINITY;
+        }
+      }
+    }
     std::size_t nearKept = 0;
     for (std::size_t k = 0; k < near.size(); ++k) nearKept += lows[k] <= nearestHigh;
     // An edge's crossing counts for every point of the box, or for none, when neither of its
@@ -424,6 +465,36 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     return {v, std::make_shared<const PolygonField>(
                    near.subset(nearKept, [&](std::size_t k) { return lows[k] <= nearestHigh; }),
                    std::move(crossing), right, left, size, planes)};
+  }
+
+  // True when point q lies nearer than squares' edge to each of the corners, by the margin in
+  // squares.
+  static bool nearerAt(R2 q, const R2 (&corners)[4], const R* squares, R margin) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      const R dx = corners[i].x - q.x, dy = corners[i].y - q.y;
+      if (!(dx * dx + dy * dy - squares[i] < -margin)) return false;
+    }
+    return true;
+  }
+  // The same for some point within edge s, tried at the feet of the corners on it: each is where
+  // one corner's difference is least.
+  static bool nearerWithin(const Seg& s, const R2 (&corners)[4], const R* squares, R margin) {
+    if (!(s.len > 0)) return false;
+    R along[4], rest[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      const R wx = corners[i].x - s.a.x, wy = corners[i].y - s.a.y;
+      rest[i] = wx * wx + wy * wy - squares[i];
+      along[i] = wx * s.u.x + wy * s.u.y;
+    }
+    // At t along the edge the square from corner i is t^2 - 2 t along[i] + its square from
+    // the start.
+    for (const R t : along) {
+      if (!(t > 0 && t < s.len)) continue;
+      R worst = -INFINITY;
+      for (std::size_t i = 0; i < 4; ++i) worst = std::max(worst, t * (t - 2 * along[i]) + rest[i]);
+      if (worst < -margin) return true;
+    }
+    return false;
   }
 
   // An outline's edges with their planes.

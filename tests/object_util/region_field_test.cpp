@@ -393,6 +393,54 @@ TEST(RegionBound, DenseOutlinesKeepRunsOfTheirOwnEdges) {
   EXPECT_EQ(pruned, 4);
 }
 
+// Edges that a neighbour is nearer than throughout a small box are dropped, down to about those
+// nearest somewhere in it, and the values stay the full field's bit for bit, also where two
+// edges are equally near (a square's diagonals, a star's axes) and along the outline.
+TEST(RegionBound, EdgesFartherThanANeighbourThroughoutAreDropped) {
+  std::vector<R2> star;
+  for (int k = 0; k < 16; ++k) {
+    const R a = 6.283185307179586 * k / 16, r = k % 2 == 0 ? 3 : 1.5;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  struct Case {
+    const char* name;
+    SymbolicObj2 obj;
+    R cell;
+    std::size_t most;  // edges kept over any cell clear of the middle, as many as it keeps now
+  } cases[] = {
+      {"32 sides", ngon(3, 32), 2, 6},
+      {"32 sides, fine cells", ngon(3, 32), 0.5, 3},
+      {"square", make2(PolygonR{0, {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}}}), 1.5, 2},
+      {"star", make2(PolygonR{0, star}), 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto full = implOf(getSorvane2(c.obj));
+    // Cells on the middle, and cells off it, some with the outline's vertices on their sides.
+    for (const R off : {0.0, 0.37}) {
+      for (R x0 = -5 + off; x0 < 5; x0 += c.cell) {
+        for (R y0 = -5 + off; y0 < 5; y0 += c.cell) {
+          const Box2 box{Iv::of(x0, x0 + c.cell), Iv::of(y0, y0 + c.cell)};
+          const detail::Pruned<R2> p = detail::pruneField<R2>(full, box);
+          // Clear of the disc of radius 1.5 about the middle, where many edges are about as near.
+          const R gx = std::max({0.0, x0, -x0 - c.cell}), gy = std::max({0.0, y0, -y0 - c.cell});
+          if (p.f && gx * gx + gy * gy > 2.25) {
+            const auto& part = dynamic_cast<const detail::PolygonField&>(*p.f);
+            EXPECT_LE(part.near.size(), c.most) << x0 << ", " << y0;
+          }
+          const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
+          for (int i = 0; i <= 16; ++i) {
+            for (int j = 0; j <= 16; ++j) {
+              const R2 q{at(box.x, i, 16), at(box.y, j, 16)};
+              ASSERT_EQ(valueText(*full, q), valueText(*pf, q)) << q.x << ", " << q.y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // The mesh front end meshes with the pruned field; the mesher on the full field gives the same
 // triangles, bit for bit.
 TEST(RegionField, PrunedAndFullMeshesAreTheSame) {
