@@ -125,6 +125,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     planes = &outline->planes;
     near = EdgeList::whole(std::shared_ptr<const std::vector<Seg>>(outline, &outline->edges));
     cross = near;
+    nearSpan = Span::of(near);
+    crossSpan = nearSpan;
   }
   PolygonField(EdgeList n, EdgeList c, int r, int l, R s, const EdgePlanes* pl)
       : near(std::move(n)),
@@ -133,7 +135,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         right0(r),
         left0(l),
         finite(true),
-        size(s) {}
+        size(s),
+        nearSpan(Span::of(near)),
+        crossSpan(Span::of(cross)) {}
 
   // The hot loops below walk the runs by hand: through a callback the compiler reloads the
   // points and results from memory on every step.
@@ -143,12 +147,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         std::fabs(p.y) <= EdgePlanes::kLargest) {
       withKit(batchWidth(), [&](auto kit) { d = nearestSquare(kit, p); });
     } else {
-      const Seg* edges = near.all->data();
-      const std::vector<EdgeList::Run>& runs = *near.runs;
-      d = edges[runs[0].begin].dist2(p);
-      std::size_t from = runs[0].begin + 1;
-      for (const EdgeList::Run& r : runs) {
-        for (std::size_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
+      const Seg* edges = nearSpan.edges;
+      d = edges[nearSpan.begin->begin].dist2(p);
+      std::size_t from = nearSpan.begin->begin + 1;
+      for (const EdgeList::Run* r = nearSpan.begin; r != nearSpan.end; ++r) {
+        for (std::size_t i = from > r->begin ? from : r->begin; i < r->end; ++i)
           d = plainMin(d, edges[i].dist2(p));
         from = 0;
       }
@@ -175,9 +178,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       const R* flen = pl.field(EdgePlanes::kLen);
       const V iota = K::load(kIota);
       V best = V{} + static_cast<R>(INFINITY);
-      for (const EdgeList::Run& r : *near.runs) {
-        const R end = static_cast<R>(r.end);
-        for (std::size_t i = r.begin; i < r.end; i += K::kLanes) {
+      for (const EdgeList::Run* r = nearSpan.begin; r != nearSpan.end; ++r) {
+        const R end = static_cast<R>(r->end);
+        for (std::size_t i = r->begin; i < r->end; i += K::kLanes) {
           const V len = K::load(flen + i);
           const V ax = p.x - K::load(fax + i), ay = p.y - K::load(fay + i);
           const V ux = K::load(fux + i), uy = K::load(fuy + i);
@@ -222,33 +225,30 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
 
   bool inside(R2 p) const {
     int right = right0, left = left0;
-    const Seg* edges = cross.all->data();
-    for (const EdgeList::Run& r : *cross.runs) {
-      for (std::size_t i = r.begin; i < r.end; ++i) countCrossing(edges[i], p, right, left);
+    const Seg* edges = crossSpan.edges;
+    for (const EdgeList::Run* r = crossSpan.begin; r != crossSpan.end; ++r) {
+      for (std::size_t i = r->begin; i < r->end; ++i) countCrossing(edges[i], p, right, left);
     }
     return right % 2 == 1 && left % 2 == 1;
   }
 
   template <class K>
   void lanes(K, const Coords2& c, R* out, std::size_t m) const {
-    const Seg* edges = near.all->data();
-    const std::vector<EdgeList::Run>* runs = near.runs.get();
-    const Seg* crossing = cross.all->data();
-    const std::vector<EdgeList::Run>* crossRuns = cross.runs.get();
+    const Span n = nearSpan, x = crossSpan;
     const bool right1 = right0 % 2 == 1, left1 = left0 % 2 == 1;
     K::forLanes(m, [=](std::size_t i) {
       const auto p = K::pt(c, i);
-      auto d = edges[(*runs)[0].begin].dist2(p);
-      std::size_t from = (*runs)[0].begin + 1;
-      for (const EdgeList::Run& r : *runs) {
-        for (std::size_t k = from > r.begin ? from : r.begin; k < r.end; ++k)
-          d = plainMin(d, edges[k].dist2(p));
+      auto d = n.edges[n.begin->begin].dist2(p);
+      std::size_t from = n.begin->begin + 1;
+      for (const EdgeList::Run* r = n.begin; r != n.end; ++r) {
+        for (std::size_t k = from > r->begin ? from : r->begin; k < r->end; ++k)
+          d = minOfSquares(d, n.edges[k].dist2(p));
         from = 0;
       }
       d = sqrtOf(d);
       auto right = K::mask(right1), left = K::mask(left1);
-      for (const EdgeList::Run& r : *crossRuns) {
-        for (std::size_t k = r.begin; k < r.end; ++k) countCrossing(crossing[k], p, right, left);
+      for (const EdgeList::Run* r = x.begin; r != x.end; ++r) {
+        for (std::size_t k = r->begin; k < r->end; ++k) countCrossing(x.edges[k], p, right, left);
       }
       K::store(out + i, pick(right & left, -d, d));
     });
@@ -504,12 +504,24 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     EdgePlanes planes;
   };
 
+  // An edge list's edges and runs, read from the field itself on the hot paths rather than
+  // through the list's owners.
+  struct Span {
+    const Seg* edges;
+    const EdgeList::Run* begin;
+    const EdgeList::Run* end;
+    static Span of(const EdgeList& l) {
+      return {l.all->data(), l.runs->data(), l.runs->data() + l.runs->size()};
+    }
+  };
+
   EdgeList near;                       // the edges that can be nearest
   EdgeList cross;                      // the edges whose crossing is tested
   const EdgePlanes* planes = nullptr;  // of near's outline, which near.all keeps
   int right0 = 0, left0 = 0;
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline
+  Span nearSpan{}, crossSpan{};
 };
 
 }  // namespace sorvane::detail
