@@ -116,9 +116,13 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     edges.reserve(n);
     for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
     finite = true;
+    lowest = {INFINITY, INFINITY};
+    highest = {-INFINITY, -INFINITY};
     for (const R2& p : pts) {
       finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
+      lowest = {std::min(lowest.x, p.x), std::min(lowest.y, p.y)};
+      highest = {std::max(highest.x, p.x), std::max(highest.y, p.y)};
     }
     // The planes share the edges' owner, which every polygon pruned from this one holds.
     auto outline = std::make_shared<const Outline>(std::move(edges), finite ? size : INFINITY);
@@ -277,6 +281,17 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     const R e = slack(big * 4) + kSubnormalRoot;
     const R2 mid{x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    // A box about the whole outline, its heights above the lowest vertex, meets every edge, and
+    // every crossing varies in it: all is kept, and the bound is the one the walks below give.
+    if (!near.empty() && x0 <= lowest.x && highest.x <= x1 && y0 < lowest.y && highest.y <= y1) {
+      R nearestHigh = INFINITY;
+      near.each([&](std::size_t, const Seg& s) {
+        R hi = 0;
+        for (const R2& c : corners) hi = std::max(hi, s.dist2(c));
+        nearestHigh = std::min(nearestHigh, std::sqrt(hi) + e);
+      });
+      return {Iv::of(-nearestHigh, nearestHigh), {}};
+    }
     // The distance to the box of a point.
     auto toBox = [&](R2 q) {
       R gx = std::max({0.0, x0 - q.x, q.x - x1});
@@ -289,9 +304,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     // gap between the edge's box and the box is a bound below that costs little: an edge whose
     // gap passes the largest distance of the edge of least gap is never nearest, and costs no
     // more. The roots of the extreme squares are the extremes of the roots.
-    // Per edge its bound below, then the squares at the four corners.
-    std::vector<R> lows(5 * near.size());
-    R* const squares = lows.data() + near.size();
+    // Per edge its bound below, then the squares at the four corners, in room kept per thread.
+    static thread_local std::vector<R> scratch;
+    scratch.assign(5 * near.size(), 0.0);
+    R* const lows = scratch.data();
+    R* const squares = lows + near.size();
     R least = INFINITY;
     const Seg* closest = nullptr;
     near.each([&](std::size_t k, const Seg& s) {
@@ -522,6 +539,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline
   Span nearSpan{}, crossSpan{};
+  // The least and greatest coordinates of the outline's vertices for a whole outline; for a
+  // pruned one, a box that no box holds.
+  R2 lowest{-INFINITY, -INFINITY}, highest{INFINITY, INFINITY};
 };
 
 }  // namespace sorvane::detail

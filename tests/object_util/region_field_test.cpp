@@ -3,6 +3,7 @@
 #include "sorvane/object_util/region_field.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -436,6 +437,36 @@ TEST(RegionBound, EdgesFartherThanANeighbourThroughoutAreDropped) {
             }
           }
         }
+      }
+    }
+  }
+}
+
+// A box about a whole outline keeps it whole, with the bound of the same polygon taken as one
+// pruned from it, which goes the long way; so too boxes on the outline's least height, below
+// which the quick way does not go.
+TEST(RegionBound, BoxesAboutTheWholeOutlineKeepItWithTheSameBound) {
+  const std::vector<R2> notch = {{-2, -1}, {2, -1}, {2, 1.5}, {0, 0.5}, {0, 0.5}, {-2, 1.5}};
+  std::vector<R2> gon;
+  for (int k = 0; k < 32; ++k)
+    gon.push_back({3 * std::cos(k * 0.19634954084936207), 3 * std::sin(k * 0.19634954084936207)});
+  for (const auto& pts : {gon, notch, std::vector<R2>{{1, 1}}}) {
+    const detail::PolygonField whole(pts);
+    const detail::PolygonField same(whole.near, whole.cross, 0, 0, whole.size, whole.planes);
+    R lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+    for (const R2 q : pts)
+      lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x),
+      hy = std::max(hy, q.y);
+    for (const R grow : {0.0, 0.01, 1.0, 40.0}) {
+      for (const R below : {0.0, 0.5}) {
+        const Box2 box{Iv::of(lx - grow, hx + grow), Iv::of(ly - grow * below, hy + grow)};
+        const detail::Pruned<R2> a = whole.pruneOver(box), b = same.pruneOver(box);
+        EXPECT_EQ(a.f == nullptr, b.f == nullptr) << grow << ", " << below;
+        if (box.y.lo < ly) EXPECT_EQ(a.f, nullptr);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.v.lo), std::bit_cast<std::uint64_t>(b.v.lo))
+            << grow << ", " << below;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.v.hi), std::bit_cast<std::uint64_t>(b.v.hi))
+            << grow << ", " << below;
       }
     }
   }
