@@ -293,11 +293,18 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       return {Iv::of(-nearestHigh, nearestHigh), {}};
     }
     // The distance to the box of a point.
+    // The square of the distance to the box of a point.
     auto toBox = [&](R2 q) {
       R gx = std::max({0.0, x0 - q.x, q.x - x1});
       R gy = std::max({0.0, y0 - q.y, q.y - y1});
-      return std::sqrt(gx * gx + gy * gy);
+      return gx * gx + gy * gy;
     };
+    // The corners two at a time, with dist2's branches made selections: corners beside an edge
+    // fall either side of its ends at random.
+    using Pair = lanes_generic::Kit;
+    const R xs[2] = {x0, x1}, lowYs[2] = {y0, y0}, highYs[2] = {y1, y1};
+    const lanes_generic::Pt2 lowPair{Pair::load(xs), Pair::load(lowYs)};
+    const lanes_generic::Pt2 highPair{Pair::load(xs), Pair::load(highYs)};
     // The distance is convex, so its largest value over the box is at a corner. Its least is
     // that between the box and the edge: zero where they meet, else the least from a corner to
     // the edge or from an end of the edge to the box, as for any two convex shapes apart. The
@@ -333,10 +340,12 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       }
       R hi = 0, lo = INFINITY;
       bool above = true, below = true;
+      R* const sq = squares + 4 * k;
+      Pair::store(sq, s.dist2(lowPair));
+      Pair::store(sq + 2, s.dist2(highPair));
       for (std::size_t ci = 0; ci < 4; ++ci) {
         const R2& c = corners[ci];
-        const R d = s.dist2(c);
-        squares[4 * k + ci] = d;
+        const R d = sq[ci];
         hi = std::max(hi, d);
         lo = std::min(lo, d);
         R side = s.u.x * (c.y - s.a.y) - s.u.y * (c.x - s.a.x);
@@ -344,9 +353,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         below = below && side < -e;
       }
       hi = std::sqrt(hi) + e;
-      lo = std::sqrt(lo);
+      // The root of the least square is the least root.
       const bool apart = gap > 0 || s.len == 0 || above || below;
-      lo = apart ? std::min({lo, toBox(s.a), toBox(s.b)}) - e : -e;
+      lo = apart ? std::sqrt(std::min({lo, toBox(s.a), toBox(s.b)})) - e : -e;
       lows[k] = lo;
       nearestHigh = std::min(nearestHigh, hi);
       nearestLow = std::min(nearestLow, lo);

@@ -462,7 +462,9 @@ TEST(RegionBound, BoxesAboutTheWholeOutlineKeepItWithTheSameBound) {
         const Box2 box{Iv::of(lx - grow, hx + grow), Iv::of(ly - grow * below, hy + grow)};
         const detail::Pruned<R2> a = whole.pruneOver(box), b = same.pruneOver(box);
         EXPECT_EQ(a.f == nullptr, b.f == nullptr) << grow << ", " << below;
-        if (box.y.lo < ly) EXPECT_EQ(a.f, nullptr);
+        if (box.y.lo < ly) {
+          EXPECT_EQ(a.f, nullptr);
+        }
         EXPECT_EQ(std::bit_cast<std::uint64_t>(a.v.lo), std::bit_cast<std::uint64_t>(b.v.lo))
             << grow << ", " << below;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(a.v.hi), std::bit_cast<std::uint64_t>(b.v.hi))
