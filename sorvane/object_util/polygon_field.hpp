@@ -23,6 +23,8 @@ struct EdgePlanes {
     plain = true;
     for (std::size_t i = 0; i < n; ++i) {
       const Seg& s = edges[i];
+      lowest = {std::min(lowest.x, s.a.x), std::min(lowest.y, s.a.y)};
+      highest = {std::max(highest.x, s.a.x), std::max(highest.y, s.a.y)};
       const R f[kFields] = {s.a.x, s.a.y, s.u.x, s.u.y, s.len};
       for (std::size_t k = 0; k < kFields; ++k) v[k * stride + i] = f[k];
       plain = plain && (s.len == 0 || (std::isfinite(s.u.x) && std::isfinite(s.u.y)));
@@ -45,6 +47,8 @@ struct EdgePlanes {
   // where the next begins: the least of the squares is then the same whatever the order they
   // are taken in.
   bool plain;
+  // The least and greatest coordinates of the vertices.
+  R2 lowest{INFINITY, INFINITY}, highest{-INFINITY, -INFINITY};
 };
 
 // Some edges of an outline, in the outline's order, as runs of consecutive edges of it. Pruned
@@ -116,13 +120,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     edges.reserve(n);
     for (std::size_t i = 0; i < n; ++i) edges.push_back(Seg::make(pts[i], pts[(i + 1) % n]));
     finite = true;
-    lowest = {INFINITY, INFINITY};
-    highest = {-INFINITY, -INFINITY};
     for (const R2& p : pts) {
       finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
       size = std::max({size, std::fabs(p.x), std::fabs(p.y)});
-      lowest = {std::min(lowest.x, p.x), std::min(lowest.y, p.y)};
-      highest = {std::max(highest.x, p.x), std::max(highest.y, p.y)};
     }
     // The planes share the edges' owner, which every polygon pruned from this one holds.
     auto outline = std::make_shared<const Outline>(std::move(edges), finite ? size : INFINITY);
@@ -282,7 +282,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     const R2 mid{x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     // A box about the whole outline, its heights above the lowest vertex, meets every edge, and
-    // every crossing varies in it: all is kept, and the bound is the one the walks below give.
+    // every crossing (of an edge or of a chord between vertices) varies in it: all is kept, and
+    // the bound is the one the walks below give.
+    const R2 lowest = planes->lowest, highest = planes->highest;
     if (!near.empty() && x0 <= lowest.x && highest.x <= x1 && y0 < lowest.y && highest.y <= y1) {
       R nearestHigh = INFINITY;
       near.each([&](std::size_t, const Seg& s) {
@@ -548,9 +550,6 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline
   Span nearSpan{}, crossSpan{};
-  // The least and greatest coordinates of the outline's vertices for a whole outline; for a
-  // pruned one, a box that no box holds.
-  R2 lowest{-INFINITY, -INFINITY}, highest{INFINITY, INFINITY};
 };
 
 }  // namespace sorvane::detail

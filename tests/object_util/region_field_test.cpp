@@ -442,9 +442,8 @@ TEST(RegionBound, EdgesFartherThanANeighbourThroughoutAreDropped) {
   }
 }
 
-// A box about a whole outline keeps it whole, with the bound of the same polygon taken as one
-// pruned from it, which goes the long way; so too boxes on the outline's least height, below
-// which the quick way does not go.
+// A box about the whole outline keeps it whole, with the bound the long way gives; so too boxes
+// on the outline's least height, below which the quick way does not go.
 TEST(RegionBound, BoxesAboutTheWholeOutlineKeepItWithTheSameBound) {
   const std::vector<R2> notch = {{-2, -1}, {2, -1}, {2, 1.5}, {0, 0.5}, {0, 0.5}, {-2, 1.5}};
   std::vector<R2> gon;
@@ -452,7 +451,11 @@ TEST(RegionBound, BoxesAboutTheWholeOutlineKeepItWithTheSameBound) {
     gon.push_back({3 * std::cos(k * 0.19634954084936207), 3 * std::sin(k * 0.19634954084936207)});
   for (const auto& pts : {gon, notch, std::vector<R2>{{1, 1}}}) {
     const detail::PolygonField whole(pts);
-    const detail::PolygonField same(whole.near, whole.cross, 0, 0, whole.size, whole.planes);
+    // Planes that hold no box, which keep every box on the long way.
+    detail::EdgePlanes boundless = *whole.planes;
+    boundless.lowest = {-INFINITY, -INFINITY};
+    boundless.highest = {INFINITY, INFINITY};
+    const detail::PolygonField same(whole.near, whole.cross, 0, 0, whole.size, &boundless);
     R lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
     for (const R2 q : pts)
       lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x),
