@@ -84,6 +84,10 @@ inline V squareMin(V a, V b) {
   }
 }
 
+// plainMin of squares, which are never -0, the one value whose equal has other bits: the first
+// where it is less, else the second, NaN included, as the unit's minimum gives in one step.
+inline V minOfSquares(V a, V b) { return pick(a < b, a, b); }
+
 // The lanes rotated by kTurn places.
 template <std::size_t kTurn, std::size_t... kLane>
 inline V rotateLanes(V a, std::index_sequence<kLane...>) {

@@ -24,6 +24,8 @@ struct EdgePlanes {
     plain = true;
     for (std::size_t i = 0; i < n; ++i) {
       const Seg& s = edges[i];
+      lowest = {std::min(lowest.x, s.a.x), std::min(lowest.y, s.a.y)};
+      highest = {std::max(highest.x, s.a.x), std::max(highest.y, s.a.y)};
       const R f[kFields] = {s.a.x, s.a.y, s.u.x, s.u.y, s.len};
       for (std::size_t k = 0; k < kFields; ++k) v[k * stride + i] = f[k];
       plain = plain && (s.len == 0 || (std::isfinite(s.u.x) && std::isfinite(s.u.y)));
@@ -46,6 +48,8 @@ struct EdgePlanes {
   // where the next begins: the least of the squares is then the same whatever the order they
   // are taken in.
   bool plain;
+  // The least and greatest coordinates of the vertices.
+  R2 lowest{INFINITY, INFINITY}, highest{-INFINITY, -INFINITY};
 };
 
 // Some edges of an outline, in the outline's order, as runs of consecutive edges of it. Pruned
@@ -143,6 +147,8 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     planes = &outline->planes;
     near = EdgeList::whole(std::shared_ptr<const EdgeList::Segs>(outline, &outline->edges));
     cross = near;
+    nearSpan = Span::of(near);
+    crossSpan = nearSpan;
   }
   PolygonField(EdgeList n, EdgeList c, int r, int l, R s, const EdgePlanes* pl)
       : near(n.shared()),
@@ -151,7 +157,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         right0(r),
         left0(l),
         finite(true),
-        size(s) {}
+        size(s),
+        nearSpan(Span::of(near)),
+        crossSpan(Span::of(cross)) {}
 
   // The hot loops below walk the runs by hand: through a callback the compiler reloads the
   // points and results from memory on every step.
@@ -161,12 +169,11 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         std::fabs(p.y) <= EdgePlanes::kLargest) {
       withKit(batchWidth(), [&](auto kit) { d = nearestSquare(kit, p); });
     } else {
-      const Seg* edges = near.all->data();
-      const EdgeList::Runs& runs = *near.runs;
-      d = edges[runs[0].begin].dist2(p);
-      std::size_t from = runs[0].begin + 1;
-      for (const EdgeList::Run& r : runs) {
-        for (std::size_t i = from > r.begin ? from : r.begin; i < r.end; ++i)
+      const Seg* edges = nearSpan.edges;
+      d = edges[nearSpan.begin->begin].dist2(p);
+      std::size_t from = nearSpan.begin->begin + 1;
+      for (const EdgeList::Run* r = nearSpan.begin; r != nearSpan.end; ++r) {
+        for (std::size_t i = from > r->begin ? from : r->begin; i < r->end; ++i)
           d = plainMin(d, edges[i].dist2(p));
         from = 0;
       }
@@ -193,9 +200,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       const R* flen = pl.field(EdgePlanes::kLen);
       const V iota = K::load(kIota);
       V best = V{} + static_cast<R>(INFINITY);
-      for (const EdgeList::Run& r : *near.runs) {
-        const R end = static_cast<R>(r.end);
-        for (std::size_t i = r.begin; i < r.end; i += K::kLanes) {
+      for (const EdgeList::Run* r = nearSpan.begin; r != nearSpan.end; ++r) {
+        const R end = static_cast<R>(r->end);
+        for (std::size_t i = r->begin; i < r->end; i += K::kLanes) {
           const V len = K::load(flen + i);
           const V ax = p.x - K::load(fax + i), ay = p.y - K::load(fay + i);
           const V ux = K::load(fux + i), uy = K::load(fuy + i);
@@ -240,33 +247,30 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
 
   bool inside(R2 p) const {
     int right = right0, left = left0;
-    const Seg* edges = cross.all->data();
-    for (const EdgeList::Run& r : *cross.runs) {
-      for (std::size_t i = r.begin; i < r.end; ++i) countCrossing(edges[i], p, right, left);
+    const Seg* edges = crossSpan.edges;
+    for (const EdgeList::Run* r = crossSpan.begin; r != crossSpan.end; ++r) {
+      for (std::size_t i = r->begin; i < r->end; ++i) countCrossing(edges[i], p, right, left);
     }
     return right % 2 == 1 && left % 2 == 1;
   }
 
   template <class K>
   void lanes(K, const Coords2& c, R* out, std::size_t m) const {
-    const Seg* edges = near.all->data();
-    const EdgeList::Runs* runs = near.runs.get();
-    const Seg* crossing = cross.all->data();
-    const EdgeList::Runs* crossRuns = cross.runs.get();
+    const Span n = nearSpan, x = crossSpan;
     const bool right1 = right0 % 2 == 1, left1 = left0 % 2 == 1;
     K::forLanes(m, [=](std::size_t i) {
       const auto p = K::pt(c, i);
-      auto d = edges[(*runs)[0].begin].dist2(p);
-      std::size_t from = (*runs)[0].begin + 1;
-      for (const EdgeList::Run& r : *runs) {
-        for (std::size_t k = from > r.begin ? from : r.begin; k < r.end; ++k)
-          d = plainMin(d, edges[k].dist2(p));
+      auto d = n.edges[n.begin->begin].dist2(p);
+      std::size_t from = n.begin->begin + 1;
+      for (const EdgeList::Run* r = n.begin; r != n.end; ++r) {
+        for (std::size_t k = from > r->begin ? from : r->begin; k < r->end; ++k)
+          d = minOfSquares(d, n.edges[k].dist2(p));
         from = 0;
       }
       d = sqrtOf(d);
       auto right = K::mask(right1), left = K::mask(left1);
-      for (const EdgeList::Run& r : *crossRuns) {
-        for (std::size_t k = r.begin; k < r.end; ++k) countCrossing(crossing[k], p, right, left);
+      for (const EdgeList::Run* r = x.begin; r != x.end; ++r) {
+        for (std::size_t k = r->begin; k < r->end; ++k) countCrossing(x.edges[k], p, right, left);
       }
       K::store(out + i, pick(right & left, -d, d));
     });
@@ -298,19 +302,40 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     const R e = slack(big * 4) + kSubnormalRoot;
     const R2 mid{x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    // A box about the whole outline, its heights above the lowest vertex, meets every edge, and
+    // every crossing (of an edge or of a chord between vertices) varies in it: all is kept, and
+    // the bound is the one the walks below give.
+    const R2 lowest = planes->lowest, highest = planes->highest;
+    if (!near.empty() && x0 <= lowest.x && highest.x <= x1 && y0 < lowest.y && highest.y <= y1) {
+      R nearestHigh = INFINITY;
+      near.each([&](std::size_t, const Seg& s) {
+        R hi = 0;
+        for (const R2& c : corners) hi = std::max(hi, s.dist2(c));
+        nearestHigh = std::min(nearestHigh, std::sqrt(hi) + e);
+      });
+      return {Iv::of(-nearestHigh, nearestHigh), {}};
+    }
     // The distance to the box of a point.
+    // The square of the distance to the box of a point.
     auto toBox = [&](R2 q) {
       R gx = std::max({0.0, x0 - q.x, q.x - x1});
       R gy = std::max({0.0, y0 - q.y, q.y - y1});
-      return std::sqrt(gx * gx + gy * gy);
+      return gx * gx + gy * gy;
     };
+    // The corners two at a time, with dist2's branches made selections: corners beside an edge
+    // fall either side of its ends at random.
+    using Pair = lanes_generic::Kit;
+    const R xs[2] = {x0, x1}, lowYs[2] = {y0, y0}, highYs[2] = {y1, y1};
+    const lanes_generic::Pt2 lowPair{Pair::load(xs), Pair::load(lowYs)};
+    const lanes_generic::Pt2 highPair{Pair::load(xs), Pair::load(highYs)};
     // The distance is convex, so its largest value over the box is at a corner. Its least is
     // that between the box and the edge: zero where they meet, else the least from a corner to
     // the edge or from an end of the edge to the box, as for any two convex shapes apart. The
     // gap between the edge's box and the box is a bound below that costs little: an edge whose
     // gap passes the largest distance of the edge of least gap is never nearest, and costs no
     // more. The roots of the extreme squares are the extremes of the roots.
-    // Lists used within the prune only, kept on the thread.
+    // Lists used within the prune only, kept on the thread: per edge its bound below, then the
+    // squares at the four corners.
     struct Scratch {
       std::vector<R> lows;
       std::vector<Seg> segs;
@@ -318,8 +343,10 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     };
     ThreadScratch<Scratch> scratch;
     std::vector<R> ownLows;
-    std::vector<R>& lows = near.size() <= EdgeList::kKeptScratch ? scratch.get().lows : ownLows;
-    lows.resize(near.size());
+    std::vector<R>& room = near.size() <= EdgeList::kKeptScratch ? scratch.get().lows : ownLows;
+    room.assign(5 * near.size(), 0.0);
+    R* const lows = room.data();
+    R* const squares = lows + near.size();
     R least = INFINITY;
     const Seg* closest = nullptr;
     near.each([&](std::size_t k, const Seg& s) {
@@ -344,8 +371,12 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       }
       R hi = 0, lo = INFINITY;
       bool above = true, below = true;
-      for (const R2& c : corners) {
-        R d = s.dist2(c);
+      R* const sq = squares + 4 * k;
+      Pair::store(sq, s.dist2(lowPair));
+      Pair::store(sq + 2, s.dist2(highPair));
+      for (std::size_t ci = 0; ci < 4; ++ci) {
+        const R2& c = corners[ci];
+        const R d = sq[ci];
         hi = std::max(hi, d);
         lo = std::min(lo, d);
         R side = s.u.x * (c.y - s.a.y) - s.u.y * (c.x - s.a.x);
@@ -353,13 +384,50 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
         below = below && side < -e;
       }
       hi = std::sqrt(hi) + e;
-      lo = std::sqrt(lo);
+      // The root of the least square is the least root.
       const bool apart = gap > 0 || s.len == 0 || above || below;
-      lo = apart ? std::min({lo, toBox(s.a), toBox(s.b)}) - e : -e;
+      lo = apart ? std::sqrt(std::min({lo, toBox(s.a), toBox(s.b)})) - e : -e;
       lows[k] = lo;
       nearestHigh = std::min(nearestHigh, hi);
       nearestLow = std::min(nearestLow, lo);
     });
+    // An edge the bounds keep may still be farther than a neighbour at every point of the box:
+    // so it is when one point q of the neighbour lies nearer than the edge to each corner, as
+    // |p - q|^2 less the edge's square is convex in p (|q|^2 - 2 p.q less the least over the
+    // edge's points r of |r|^2 - 2 p.r). The neighbour may go too: an edge nearest at a point of
+    // the box never does. The margin is far above the squares' rounding; without plain planes
+    // some square may be NaN, and no edge goes this way.
+    if (planes->plain) {
+      const R margin = 4 * e * (big + e);
+      const Seg* all = near.all->data();
+      const std::size_t n = near.all->size();
+      std::size_t k = 0;
+      for (const EdgeList::Run& r : *near.runs) {
+        for (std::size_t i = r.begin; i < r.end; ++i, ++k) {
+          // An edge within the margin of the box is never farther throughout.
+          if (!(lows[k] <= nearestHigh) || lows[k] < 0) continue;
+          const R* sq = squares + 4 * k;
+          // A neighbour nearer throughout is nearer at the corners: one kept too has its squares
+          // beside these.
+          auto nearerCorners = [&](std::size_t j) {
+            for (std::size_t c = 0; c < 4; ++c) {
+              if (!(squares[4 * j + c] < sq[c])) return false;
+            }
+            return true;
+          };
+          const Seg& prev = all[i == 0 ? n - 1 : i - 1];
+          const Seg& next = all[i + 1 == n ? 0 : i + 1];
+          const bool tryPrev = i == r.begin || nearerCorners(k - 1);
+          const bool tryNext = i + 1 == r.end || nearerCorners(k + 1);
+          // The ends they do not share with the edge first.
+          if ((tryPrev && nearerAt(prev.a, corners, sq, margin)) ||
+              (tryNext && nearerAt(next.b, corners, sq, margin)) ||
+              (tryPrev && nearerWithin(prev, corners, sq, margin)) ||
+              (tryNext && nearerWithin(next, corners, sq, margin)))
+            lows[k] = INFINITY;
+        }
+      }
+    }
     std::size_t nearKept = 0;
     for (std::size_t k = 0; k < near.size(); ++k) nearKept += lows[k] <= nearestHigh;
     // An edge's crossing counts for every point of the box, or for none, when neither of its
@@ -459,11 +527,52 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
                    std::move(crossing), right, left, size, planes)};
   }
 
+  // True when point q lies nearer than squares' edge to each of the corners, by the margin in
+  // squares.
+  static bool nearerAt(R2 q, const R2 (&corners)[4], const R* squares, R margin) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      const R dx = corners[i].x - q.x, dy = corners[i].y - q.y;
+      if (!(dx * dx + dy * dy - squares[i] < -margin)) return false;
+    }
+    return true;
+  }
+  // The same for some point within edge s, tried at the feet of the corners on it: each is where
+  // one corner's difference is least.
+  static bool nearerWithin(const Seg& s, const R2 (&corners)[4], const R* squares, R margin) {
+    if (!(s.len > 0)) return false;
+    R along[4], rest[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      const R wx = corners[i].x - s.a.x, wy = corners[i].y - s.a.y;
+      rest[i] = wx * wx + wy * wy - squares[i];
+      along[i] = wx * s.u.x + wy * s.u.y;
+    }
+    // At t along the edge the square from corner i is t^2 - 2 t along[i] + its square from
+    // the start.
+    for (const R t : along) {
+      if (!(t > 0 && t < s.len)) continue;
+      R worst = -INFINITY;
+      for (std::size_t i = 0; i < 4; ++i) worst = std::max(worst, t * (t - 2 * along[i]) + rest[i]);
+      if (worst < -margin) return true;
+    }
+    return false;
+  }
+
   // An outline's edges with their planes.
   struct Outline {
     Outline(EdgeList::Segs e, R largest) : edges(std::move(e)), planes(edges, largest) {}
     EdgeList::Segs edges;
     EdgePlanes planes;
+  };
+
+  // An edge list's edges and runs, read from the field itself on the hot paths rather than
+  // through the list's owners.
+  struct Span {
+    const Seg* edges;
+    const EdgeList::Run* begin;
+    const EdgeList::Run* end;
+    static Span of(const EdgeList& l) {
+      return {l.all->data(), l.runs->data(), l.runs->data() + l.runs->size()};
+    }
   };
 
   EdgeList near;                       // the edges that can be nearest
@@ -472,6 +581,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
   int right0 = 0, left0 = 0;
   bool finite = false;
   R size = 0;  // the largest coordinate of the outline
+  Span nearSpan{}, crossSpan{};
 };
 
 }  // namespace sorvane::detail

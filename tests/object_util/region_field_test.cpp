@@ -3,6 +3,7 @@
 #include "sorvane/object_util/region_field.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -391,6 +392,89 @@ TEST(RegionBound, DenseOutlinesKeepRunsOfTheirOwnEdges) {
     }
   }
   EXPECT_EQ(pruned, 4);
+}
+
+// Edges that a neighbour is nearer than throughout a small box are dropped, down to about those
+// nearest somewhere in it, and the values stay the full field's bit for bit, also where two
+// edges are equally near (a square's diagonals, a star's axes) and along the outline.
+TEST(RegionBound, EdgesFartherThanANeighbourThroughoutAreDropped) {
+  std::vector<R2> star;
+  for (int k = 0; k < 16; ++k) {
+    const R a = 6.283185307179586 * k / 16, r = k % 2 == 0 ? 3 : 1.5;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  struct Case {
+    const char* name;
+    SymbolicObj2 obj;
+    R cell;
+    std::size_t most;  // edges kept over any cell clear of the middle, as many as it keeps now
+  } cases[] = {
+      {"32 sides", ngon(3, 32), 2, 6},
+      {"32 sides, fine cells", ngon(3, 32), 0.5, 3},
+      {"square", make2(PolygonR{0, {{-3, -3}, {3, -3}, {3, 3}, {-3, 3}}}), 1.5, 2},
+      {"star", make2(PolygonR{0, star}), 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto full = implOf(getSorvane2(c.obj));
+    // Cells on the middle, and cells off it, some with the outline's vertices on their sides.
+    for (const R off : {0.0, 0.37}) {
+      for (R x0 = -5 + off; x0 < 5; x0 += c.cell) {
+        for (R y0 = -5 + off; y0 < 5; y0 += c.cell) {
+          const Box2 box{Iv::of(x0, x0 + c.cell), Iv::of(y0, y0 + c.cell)};
+          const detail::Pruned<R2> p = detail::pruneField<R2>(full, box);
+          // Clear of the disc of radius 1.5 about the middle, where many edges are about as near.
+          const R gx = std::max({0.0, x0, -x0 - c.cell}), gy = std::max({0.0, y0, -y0 - c.cell});
+          if (p.f && gx * gx + gy * gy > 2.25) {
+            const auto& part = dynamic_cast<const detail::PolygonField&>(*p.f);
+            EXPECT_LE(part.near.size(), c.most) << x0 << ", " << y0;
+          }
+          const detail::ImplPtr<R2> pf = detail::prunedOr(p, full);
+          for (int i = 0; i <= 16; ++i) {
+            for (int j = 0; j <= 16; ++j) {
+              const R2 q{at(box.x, i, 16), at(box.y, j, 16)};
+              ASSERT_EQ(valueText(*full, q), valueText(*pf, q)) << q.x << ", " << q.y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A box about the whole outline keeps it whole, with the bound the long way gives; so too boxes
+// on the outline's least height, below which the quick way does not go.
+TEST(RegionBound, BoxesAboutTheWholeOutlineKeepItWithTheSameBound) {
+  const std::vector<R2> notch = {{-2, -1}, {2, -1}, {2, 1.5}, {0, 0.5}, {0, 0.5}, {-2, 1.5}};
+  std::vector<R2> gon;
+  for (int k = 0; k < 32; ++k)
+    gon.push_back({3 * std::cos(k * 0.19634954084936207), 3 * std::sin(k * 0.19634954084936207)});
+  for (const auto& pts : {gon, notch, std::vector<R2>{{1, 1}}}) {
+    const detail::PolygonField whole(pts);
+    // Planes that hold no box, which keep every box on the long way.
+    detail::EdgePlanes boundless = *whole.planes;
+    boundless.lowest = {-INFINITY, -INFINITY};
+    boundless.highest = {INFINITY, INFINITY};
+    const detail::PolygonField same(whole.near, whole.cross, 0, 0, whole.size, &boundless);
+    R lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+    for (const R2 q : pts)
+      lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x),
+      hy = std::max(hy, q.y);
+    for (const R grow : {0.0, 0.01, 1.0, 40.0}) {
+      for (const R below : {0.0, 0.5}) {
+        const Box2 box{Iv::of(lx - grow, hx + grow), Iv::of(ly - grow * below, hy + grow)};
+        const detail::Pruned<R2> a = whole.pruneOver(box), b = same.pruneOver(box);
+        EXPECT_EQ(a.f == nullptr, b.f == nullptr) << grow << ", " << below;
+        if (box.y.lo < ly) {
+          EXPECT_EQ(a.f, nullptr);
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.v.lo), std::bit_cast<std::uint64_t>(b.v.lo))
+            << grow << ", " << below;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(a.v.hi), std::bit_cast<std::uint64_t>(b.v.hi))
+            << grow << ", " << below;
+      }
+    }
+  }
 }
 
 // The mesh front end meshes with the pruned field; the mesher on the full field gives the same
