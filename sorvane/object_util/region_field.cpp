@@ -93,9 +93,14 @@ struct RegionField final : Impl<P> {
   // block, so that probes stay short.
   static constexpr std::size_t kSlots = 2 * kGroupBlock;
 
+  // Groups of at most this many points evaluate point by point where they are: for so few, a
+  // batch call's setup costs more than its lanes save.
+  static constexpr std::uint32_t kFew = 2;
+
   void evalGrouped(const P* ps, R* out, std::size_t n) const {
     struct Scratch {
-      std::vector<std::uint32_t> slotCell, slotGroup, group, start, cellOfGroup, index;
+      std::vector<std::uint32_t> slotCell, slotGroup, group, count, at, index;
+      std::vector<const Impl<P>*> tree;
       std::vector<P> pts;
       std::vector<R> vals;
     };
@@ -105,9 +110,10 @@ struct RegionField final : Impl<P> {
       sc.slotCell.resize(kSlots);
       sc.slotGroup.resize(kSlots);
       sc.group.resize(kGroupBlock);
-      sc.start.resize(kGroupBlock + 1);
-      sc.cellOfGroup.resize(kGroupBlock);
+      sc.count.resize(kGroupBlock);
+      sc.at.resize(kGroupBlock);
       sc.index.resize(kGroupBlock);
+      sc.tree.resize(kGroupBlock);
       sc.pts.resize(kGroupBlock);
       sc.vals.resize(kGroupBlock);
     }
@@ -115,50 +121,57 @@ struct RegionField final : Impl<P> {
     const std::uint32_t outside = static_cast<std::uint32_t>(cells.size());
     for (std::size_t off = 0; off < n; off += kGroupBlock) {
       const std::size_t m = std::min(kGroupBlock, n - off);
+      const P* bp = ps + off;
+      R* bo = out + off;
       // Slots hold cell + 1, 0 for none; a small block clears only the slots it uses.
       std::size_t slots = 32;
       while (slots < 2 * m) slots *= 2;
       const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
       std::fill(sc.slotCell.begin(), sc.slotCell.begin() + static_cast<std::ptrdiff_t>(slots), 0u);
-      std::uint32_t groups = 0;
+      std::uint32_t groups = 0, last = ~std::uint32_t{0}, g = 0;
       for (std::size_t i = 0; i < m; ++i) {
-        const std::size_t c = cellOf(ps[off + i]);
-        const std::uint32_t cell = c == kOutside ? outside : static_cast<std::uint32_t>(c);
-        std::uint32_t h = (cell * 0x9E3779B1u) >> 16 & mask;
-        while (sc.slotCell[h] != 0 && sc.slotCell[h] != cell + 1) h = (h + 1) & mask;
-        if (sc.slotCell[h] == 0) {
-          sc.slotCell[h] = cell + 1;
-          sc.slotGroup[h] = groups;
-          sc.cellOfGroup[groups] = cell;
-          sc.start[++groups] = 0;
+        const std::uint32_t cell = cellIndex(bp[i], outside);
+        // Points of one cell often come in turn.
+        if (cell != last) {
+          std::uint32_t h = (cell * 0x9E3779B1u) >> 16 & mask;
+          while (sc.slotCell[h] != 0 && sc.slotCell[h] != cell + 1) h = (h + 1) & mask;
+          if (sc.slotCell[h] == 0) {
+            sc.slotCell[h] = cell + 1;
+            sc.slotGroup[h] = groups;
+            sc.tree[groups] = cell == outside ? full.get() : cells[cell].get();
+            sc.count[groups++] = 0;
+          }
+          g = sc.slotGroup[h];
+          last = cell;
         }
-        const std::uint32_t g = sc.slotGroup[h];
         sc.group[i] = g;
-        ++sc.start[g + 1];
+        ++sc.count[g];
       }
-      sc.start[0] = 0;
-      for (std::uint32_t g = 1; g <= groups; ++g) sc.start[g] += sc.start[g - 1];
-      // Each point into its group's run, the points of a group in their order.
+      // The larger groups' runs, in the order of the groups.
+      std::uint32_t gathered = 0;
+      for (std::uint32_t q = 0; q < groups; ++q) {
+        sc.at[q] = gathered;
+        if (sc.count[q] > kFew) gathered += sc.count[q];
+      }
       for (std::size_t i = 0; i < m; ++i) {
-        const std::uint32_t at = sc.start[sc.group[i]]++;
-        sc.index[at] = static_cast<std::uint32_t>(i);
-        sc.pts[at] = ps[off + i];
-      }
-      // start[g] is now the end of group g's run.
-      std::size_t k = 0;
-      for (std::uint32_t g = 0; g < groups; ++g) {
-        const std::size_t e = sc.start[g];
-        const std::uint32_t cell = sc.cellOfGroup[g];
-        const Impl<P>* t = cell == outside ? full.get() : cells[cell].get();
-        // A lone point spares the batch call's setup.
-        if (e - k == 1) {
-          sc.vals[k] = t->eval(sc.pts[k]);
-        } else {
-          t->evalBatch(sc.pts.data() + k, sc.vals.data() + k, e - k);
+        const std::uint32_t q = sc.group[i];
+        if (sc.count[q] <= kFew) {
+          bo[i] = sc.tree[q]->eval(bp[i]);
+          continue;
         }
+        const std::uint32_t at = sc.at[q]++;
+        sc.index[at] = static_cast<std::uint32_t>(i);
+        sc.pts[at] = bp[i];
+      }
+      // at[q] is now the end of group q's run.
+      std::uint32_t k = 0;
+      for (std::uint32_t q = 0; q < groups; ++q) {
+        if (sc.count[q] <= kFew) continue;
+        const std::uint32_t e = sc.at[q];
+        sc.tree[q]->evalBatch(sc.pts.data() + k, sc.vals.data() + k, e - k);
         k = e;
       }
-      for (std::size_t i = 0; i < m; ++i) out[off + sc.index[i]] = sc.vals[i];
+      for (std::uint32_t i = 0; i < gathered; ++i) bo[sc.index[i]] = sc.vals[i];
     }
   }
 
@@ -262,6 +275,20 @@ struct RegionField final : Impl<P> {
       idx = idx * cellsPer[a] + static_cast<std::size_t>(t);
     }
     return idx;
+  }
+  // cellOf in 32 bits, `outside` for none, without branches: the points of a batch scatter.
+  std::uint32_t cellIndex(const P& p, std::uint32_t outside) const {
+    bool in = true;
+    auto along = [&](R v, std::size_t a) {
+      const R t = (v - lo[a]) * inv[a];
+      const bool ok = (t >= 0) & (t < static_cast<R>(cellsPer[a]));
+      in = in & ok;
+      return static_cast<std::uint32_t>(ok ? t : 0);
+    };
+    std::uint32_t idx = along(p.y, 1);
+    if constexpr (D == 3) idx = idx + static_cast<std::uint32_t>(cellsPer[1]) * along(p.z, 2);
+    idx = along(p.x, 0) + static_cast<std::uint32_t>(cellsPer[0]) * idx;
+    return in ? idx : outside;
   }
   const Impl<P>* at(std::size_t c) const { return c == kOutside ? full.get() : cells[c].get(); }
 
