@@ -601,6 +601,33 @@ TEST(RegionField, ScatteredBatchesGiveThePointValues) {
   }
 }
 
+// Built nodes are told from callers' fields, and from region fields, whatever the order of the
+// types asked about, as prunes ask of every node.
+TEST(RegionField, NodesAreToldFromOtherFields) {
+  const Field3 sphere = getSorvane3(make3(Sphere{1}));
+  const Field3 both = getSorvane3(make3(UnionR3{0, {ball(1, {-2, 0, 0}), ball(1, {2, 0, 0})}}));
+  const Field3 caller = [](R3 p) { return p.x; };
+  const Field3 region = regionField3(both, {{-3, -1, -1}, {3, 1, 1}}, 0.5);
+  const Field2 flat = getSorvane2(ngon(1, 5));
+  ASSERT_NE(region.impl(), both.impl());
+  struct Case {
+    const FieldHandle<R3>::Impl* f;
+    bool node;
+  } cases[] = {{sphere.impl(), true},
+               {both.impl(), true},
+               {caller.impl(), false},
+               {region.impl(), false},
+               {nullptr, false}};
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(detail::asNode<R3>(c.f) != nullptr, c.node);
+      if (c.node)
+        EXPECT_EQ(detail::asNode<R3>(c.f), dynamic_cast<const detail::FieldNode<R3>*>(c.f));
+    }
+    EXPECT_NE(detail::asNode<R2>(flat.impl()), nullptr);
+  }
+}
+
 // Outside its box, and at NaN, a region field is the full field.
 TEST(RegionField, OutsideTheBoxIsTheFullField) {
   const SymbolicObj3 obj = make3(UnionR3{0, {ball(1, {-2, 0, 0}), ball(1, {2, 0, 0})}});
