@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -148,16 +149,33 @@ struct ArenaCopy<const FieldHandle<R3>::Impl> {
   }
 };
 
+// f as a node built here, or null. Prunes ask this of every node they meet and make, and a
+// dynamic cast compares type names along the class chain, so each thread remembers the answer
+// for the few types it has seen.
+template <class P>
+const FieldNode<P>* asNode(const Impl<P>* f) {
+  if (!f) return nullptr;
+  struct Seen {
+    const std::type_info* type = nullptr;
+    bool node = false;
+  };
+  thread_local Seen seen[64];
+  const std::type_info* t = &typeid(*f);
+  Seen& s = seen[(reinterpret_cast<std::uintptr_t>(t) >> 4) % 64];
+  if (s.type != t) s = {t, dynamic_cast<const FieldNode<P>*>(f) != nullptr};
+  return s.node ? static_cast<const FieldNode<P>*>(f) : nullptr;
+}
+
 template <class P>
 bool prunableField(const Impl<P>* f) {
-  auto* n = dynamic_cast<const FieldNode<P>*>(f);
+  auto* n = asNode<P>(f);
   return n && n->prunable();
 }
 
 // Any field over box b; fields from outside the builders are never pruned.
 template <class P>
 Pruned<P> pruneField(const ImplPtr<P>& f, const BoxOf<P>& b) {
-  auto* n = dynamic_cast<const FieldNode<P>*>(f.get());
+  auto* n = asNode<P>(f.get());
   if (!n) return {Iv::unknown(), {}};
   return n->prune(b);
 }
@@ -170,8 +188,7 @@ struct Child {
   const Impl<P>* f = nullptr;
   const FieldNode<P>* node = nullptr;  // f when built here, null for a caller's field
   Child() = default;
-  explicit Child(ImplPtr<P> p)
-      : own(refer(std::move(p))), f(own.get()), node(dynamic_cast<const FieldNode<P>*>(f)) {}
+  explicit Child(ImplPtr<P> p) : own(refer(std::move(p))), f(own.get()), node(asNode<P>(f)) {}
   R operator()(P p) const { return f->eval(p); }
   int depth() const { return node ? node->depth : 1; }
   // The sub-field over box b, as pruneField gives it, without finding again what it is.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,9 +83,14 @@ struct RegionField final : Impl<P> {
   // block, so that probes stay short.
   static constexpr std::size_t kSlots = 2 * kGroupBlock;
 
+  // Groups of at most this many points evaluate point by point where they are: for so few, a
+  // batch call's setup costs more than its lanes save.
+  static constexpr std::uint32_t kFew = 2;
+
   void evalGrouped(const P* ps, R* out, std::size_t n) const {
     struct Scratch {
-      std::vector<std::uint32_t> slotCell, slotGroup, group, start, cellOfGroup, index;
+      std::vector<std::uint32_t> slotCell, slotGroup, group, count, at, index;
+      std::vector<const Impl<P>*> tree;
       std::vector<P> pts;
       std::vector<R> vals;
     };
@@ -94,9 +100,10 @@ struct RegionField final : Impl<P> {
       sc.slotCell.resize(kSlots);
       sc.slotGroup.resize(kSlots);
       sc.group.resize(kGroupBlock);
-      sc.start.resize(kGroupBlock + 1);
-      sc.cellOfGroup.resize(kGroupBlock);
+      sc.count.resize(kGroupBlock);
+      sc.at.resize(kGroupBlock);
       sc.index.resize(kGroupBlock);
+      sc.tree.resize(kGroupBlock);
       sc.pts.resize(kGroupBlock);
       sc.vals.resize(kGroupBlock);
     }
@@ -104,50 +111,57 @@ struct RegionField final : Impl<P> {
     const std::uint32_t outside = static_cast<std::uint32_t>(cells.size());
     for (std::size_t off = 0; off < n; off += kGroupBlock) {
       const std::size_t m = std::min(kGroupBlock, n - off);
+      const P* bp = ps + off;
+      R* bo = out + off;
       // Slots hold cell + 1, 0 for none; a small block clears only the slots it uses.
       std::size_t slots = 32;
       while (slots < 2 * m) slots *= 2;
       const std::uint32_t mask = static_cast<std::uint32_t>(slots - 1);
       std::fill(sc.slotCell.begin(), sc.slotCell.begin() + static_cast<std::ptrdiff_t>(slots), 0u);
-      std::uint32_t groups = 0;
+      std::uint32_t groups = 0, last = ~std::uint32_t{0}, g = 0;
       for (std::size_t i = 0; i < m; ++i) {
-        const std::size_t c = cellOf(ps[off + i]);
-        const std::uint32_t cell = c == kOutside ? outside : static_cast<std::uint32_t>(c);
-        std::uint32_t h = (cell * 0x9E3779B1u) >> 16 & mask;
-        while (sc.slotCell[h] != 0 && sc.slotCell[h] != cell + 1) h = (h + 1) & mask;
-        if (sc.slotCell[h] == 0) {
-          sc.slotCell[h] = cell + 1;
-          sc.slotGroup[h] = groups;
-          sc.cellOfGroup[groups] = cell;
-          sc.start[++groups] = 0;
+        const std::uint32_t cell = cellIndex(bp[i], outside);
+        // Points of one cell often come in turn.
+        if (cell != last) {
+          std::uint32_t h = (cell * 0x9E3779B1u) >> 16 & mask;
+          while (sc.slotCell[h] != 0 && sc.slotCell[h] != cell + 1) h = (h + 1) & mask;
+          if (sc.slotCell[h] == 0) {
+            sc.slotCell[h] = cell + 1;
+            sc.slotGroup[h] = groups;
+            sc.tree[groups] = cell == outside ? full.get() : cells[cell].get();
+            sc.count[groups++] = 0;
+          }
+          g = sc.slotGroup[h];
+          last = cell;
         }
-        const std::uint32_t g = sc.slotGroup[h];
         sc.group[i] = g;
-        ++sc.start[g + 1];
+        ++sc.count[g];
       }
-      sc.start[0] = 0;
-      for (std::uint32_t g = 1; g <= groups; ++g) sc.start[g] += sc.start[g - 1];
-      // Each point into its group's run, the points of a group in their order.
+      // The larger groups' runs, in the order of the groups.
+      std::uint32_t gathered = 0;
+      for (std::uint32_t q = 0; q < groups; ++q) {
+        sc.at[q] = gathered;
+        if (sc.count[q] > kFew) gathered += sc.count[q];
+      }
       for (std::size_t i = 0; i < m; ++i) {
-        const std::uint32_t at = sc.start[sc.group[i]]++;
-        sc.index[at] = static_cast<std::uint32_t>(i);
-        sc.pts[at] = ps[off + i];
-      }
-      // start[g] is now the end of group g's run.
-      std::size_t k = 0;
-      for (std::uint32_t g = 0; g < groups; ++g) {
-        const std::size_t e = sc.start[g];
-        const std::uint32_t cell = sc.cellOfGroup[g];
-        const Impl<P>* t = cell == outside ? full.get() : cells[cell].get();
-        // A lone point spares the batch call's setup.
-        if (e - k == 1) {
-          sc.vals[k] = t->eval(sc.pts[k]);
-        } else {
-          t->evalBatch(sc.pts.data() + k, sc.vals.data() + k, e - k);
+        const std::uint32_t q = sc.group[i];
+        if (sc.count[q] <= kFew) {
+          bo[i] = sc.tree[q]->eval(bp[i]);
+          continue;
         }
+        const std::uint32_t at = sc.at[q]++;
+        sc.index[at] = static_cast<std::uint32_t>(i);
+        sc.pts[at] = bp[i];
+      }
+      // at[q] is now the end of group q's run.
+      std::uint32_t k = 0;
+      for (std::uint32_t q = 0; q < groups; ++q) {
+        if (sc.count[q] <= kFew) continue;
+        const std::uint32_t e = sc.at[q];
+        sc.tree[q]->evalBatch(sc.pts.data() + k, sc.vals.data() + k, e - k);
         k = e;
       }
-      for (std::size_t i = 0; i < m; ++i) out[off + sc.index[i]] = sc.vals[i];
+      for (std::uint32_t i = 0; i < gathered; ++i) bo[sc.index[i]] = sc.vals[i];
     }
   }
 
@@ -252,6 +266,20 @@ struct RegionField final : Impl<P> {
     }
     return idx;
   }
+  // cellOf in 32 bits, `outside` for none, without branches: the points of a batch scatter.
+  std::uint32_t cellIndex(const P& p, std::uint32_t outside) const {
+    bool in = true;
+    auto along = [&](R v, std::size_t a) {
+      const R t = (v - lo[a]) * inv[a];
+      const bool ok = (t >= 0) & (t < static_cast<R>(cellsPer[a]));
+      in = in & ok;
+      return static_cast<std::uint32_t>(ok ? t : 0);
+    };
+    std::uint32_t idx = along(p.y, 1);
+    if constexpr (D == 3) idx = idx + static_cast<std::uint32_t>(cellsPer[1]) * along(p.z, 2);
+    idx = along(p.x, 0) + static_cast<std::uint32_t>(cellsPer[0]) * idx;
+    return in ? idx : outside;
+  }
   const Impl<P>* at(std::size_t c) const { return c == kOutside ? full.get() : cells[c].get(); }
 
   void sample(const P* ps, R* out, std::size_t n) const {
@@ -290,54 +318,121 @@ struct RegionField final : Impl<P> {
     }
   }
 
-  // The cells along x of a row with these x, as forRuns splits a row.
-  std::vector<RowCell> rowCells(const R* xs, std::size_t n) const {
-    std::vector<RowCell> out;
+  // How a row with these x falls into the cells along x, as forRuns splits a row; from stays
+  // empty when the points cannot be counted in 32 bits.
+  RowCells rowCells(const R* xs, std::size_t n) const {
+    RowCells rc;
+    if (n >= std::numeric_limits<std::uint32_t>::max()) return rc;
+    const std::size_t nx = cellsPer[0];
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    rc.from.assign(nx + 1, kNone);
+    rc.points = n;
+    std::size_t last = n;
     splitRow(
         n, [&](std::size_t k) { return xs[k]; },
         [&](std::size_t i, std::size_t k, std::size_t e) {
-          out.push_back({i, k, e});
+          if (i == kOutside) return;
+          rc.from[i] = static_cast<std::uint32_t>(k);
+          last = e;
         });
-    return out;
+    // A cell without points starts, and ends, where the next one starts.
+    rc.from[nx] = static_cast<std::uint32_t>(last);
+    for (std::size_t i = nx; i-- > 0;)
+      if (rc.from[i] == kNone) rc.from[i] = rc.from[i + 1];
+    return rc;
+  }
+
+  // Cells of a row along x, in runs of one kind: proven of one sign, or evaluating one tree.
+  // A grid row then takes a proven stretch whole, and each tree once for all its points.
+  struct XRun {
+    const Impl<P>* tree;  // none for a proven run
+    std::uint32_t end;    // the cell past the run, which starts where the one before ends
+    bool inside;          // of a proven run
+  };
+
+  // Whether cells a and b go into one run.
+  bool sameRun(std::size_t a, std::size_t b) const {
+    if (fill[a] != 0 || fill[b] != 0)
+      return fill[a] != 0 && fill[b] != 0 && (fill[a] < 0) == (fill[b] < 0);
+    return cells[a] == cells[b];
+  }
+
+  void buildRuns() {
+    const std::size_t nx = cellsPer[0], rows = cells.size() / nx;
+    if (nx >= std::numeric_limits<std::uint32_t>::max()) return;
+    constexpr std::size_t kRowsPer = 64;
+    const std::size_t chunks = (rows + kRowsPer - 1) / kRowsPer;
+    rowRun.assign(rows + 1, 0);
+    parallelFor(chunks, [&](std::size_t b) {
+      for (std::size_t r = b * kRowsPer; r < std::min(rows, (b + 1) * kRowsPer); ++r) {
+        std::uint32_t runs = 1;
+        for (std::size_t i = r * nx + 1; i < (r + 1) * nx; ++i) runs += !sameRun(i - 1, i);
+        rowRun[r + 1] = runs;
+      }
+    });
+    for (std::size_t r = 0; r < rows; ++r) rowRun[r + 1] += rowRun[r];
+    xruns.resize(rowRun[rows]);
+    parallelFor(chunks, [&](std::size_t b) {
+      for (std::size_t r = b * kRowsPer; r < std::min(rows, (b + 1) * kRowsPer); ++r) {
+        XRun* x = xruns.data() + rowRun[r];
+        const std::size_t c0 = r * nx;
+        for (std::size_t i = 0; i < nx; ++i) {
+          if (i + 1 < nx && sameRun(c0 + i, c0 + i + 1)) continue;
+          const R v = fill[c0 + i];
+          *x++ = {v != 0 ? nullptr : cells[c0 + i].get(), static_cast<std::uint32_t>(i + 1), v < 0};
+        }
+      }
+    });
   }
 
   // A grid row whose other coordinates are yz, split by rowCells.
-  bool sampleRow(const std::vector<RowCell>& xcells, P* ps, const std::array<R, D>& yz, R* out,
+  bool sampleRow(const RowCells& xc, P* ps, const std::array<R, D>& yz, R* out,
                  std::vector<SignRun>& proven) const {
     std::size_t base = 0;
     if (!rowBase([&](std::size_t a) { return yz[a]; }, base)) return false;
-    for (const RowCell& rc : xcells) {
-      const std::size_t c = rc.cell == kOutside ? kOutside : base + rc.cell;
-      const std::size_t k = rc.begin, e = rc.end;
-      if (c != kOutside && fill[c] != 0) {
-        // Neighbouring cells of one sign make one run.
-        bool inside = fill[c] < 0;
-        if (!proven.empty() && proven.back().end == k && proven.back().inside == inside) {
-          proven.back().end = e;
-        } else {
-          proven.push_back({k, e, inside});
-        }
-        continue;
-      }
+    auto evaluate = [&](const Impl<P>* t, std::size_t k, std::size_t e) {
       for (std::size_t i = k; i < e; ++i) {
         ps[i].y = yz[1];
         if constexpr (D == 3) ps[i].z = yz[2];
       }
-      at(c)->evalBatch(ps + k, out + k, e - k);
+      t->evalBatch(ps + k, out + k, e - k);
+    };
+    const std::uint32_t* from = xc.from.data();
+    std::size_t k = from[0];
+    if (k > 0) evaluate(full.get(), 0, k);
+    const std::size_t r = base / cellsPer[0];
+    for (std::size_t j = rowRun[r]; j < rowRun[r + 1]; ++j) {
+      const XRun& x = xruns[j];
+      const std::size_t e = from[x.end];
+      if (e == k) continue;
+      if (x.tree) {
+        evaluate(x.tree, k, e);
+      } else if (!proven.empty() && proven.back().end == k && proven.back().inside == x.inside) {
+        // Runs of one sign with no point between them make one.
+        proven.back().end = e;
+      } else {
+        proven.push_back({k, e, x.inside});
+      }
+      k = e;
     }
+    if (k < xc.points) evaluate(full.get(), k, xc.points);
     return true;
   }
 
   // The points of a grid row that sampleRow evaluates; every point when it would decline.
-  std::size_t unproven(const std::vector<RowCell>& xcells, const std::array<R, D>& yz) const {
-    std::size_t all = xcells.empty() ? 0 : xcells.back().end;
+  std::size_t unproven(const RowCells& xc, const std::array<R, D>& yz) const {
     std::size_t base = 0;
-    if (!rowBase([&](std::size_t a) { return yz[a]; }, base)) return all;
-    std::size_t n = 0;
-    for (const RowCell& rc : xcells) {
-      if (rc.cell == kOutside || fill[base + rc.cell] == 0) n += rc.end - rc.begin;
+    if (!rowBase([&](std::size_t a) { return yz[a]; }, base)) return xc.points;
+    const std::uint32_t* from = xc.from.data();
+    std::size_t k = from[0], n = k;
+    const std::size_t r = base / cellsPer[0];
+    for (std::size_t j = rowRun[r]; j < rowRun[r + 1]; ++j) {
+      const XRun& x = xruns[j];
+      const std::size_t e = from[x.end];
+      if (x.tree) n += e - k;
+      k = e;
     }
-    return n;
+    return n + (xc.points - k);
   }
 
   static constexpr std::size_t kOutside = ~std::size_t{0};
@@ -350,6 +445,10 @@ struct RegionField final : Impl<P> {
   std::vector<ImplPtr<P>> cells;  // x fastest
   std::vector<R> fill;            // per cell: 0, or a value of the sign proven up to the reach
   bool pruned = true;             // false when every cell evaluates the full field
+  // Of a 3D field: per row of cells along x (base / cellsPer[0]), its first run, then one past
+  // the last row's.
+  std::vector<std::uint32_t> rowRun;
+  std::vector<XRun> xruns;
 };
 
 namespace {
@@ -571,6 +670,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   bool any = g->pruned;
   for (R v : g->fill) any = any || v != 0;
   if (!any) return f;
+  if constexpr (D == 3) g->buildRuns();
   return FieldHandle<P>(std::shared_ptr<const Impl<P>>(std::move(g)));
 }
 
@@ -598,7 +698,8 @@ GridSampler<P>::GridSampler(const FieldHandle<P>& f, const R* xs,
                             std::size_t n) requires std::same_as<P, R3> : GridSampler(f) {
   points_ = n;
   // A region field's cells along x are the same for every row; x must increase for them.
-  if (region_ && std::adjacent_find(xs, xs + n, [](R a, R b) { return !(a < b); }) == xs + n)
+  if (region_ && !region_->rowRun.empty() &&
+      std::adjacent_find(xs, xs + n, [](R a, R b) { return !(a < b); }) == xs + n)
     cells_ = region_->rowCells(xs, n);
 }
 
@@ -614,12 +715,12 @@ void GridSampler<P>::sample(const P* ps, R* out, std::size_t n) const {
 template <class P>
 bool GridSampler<P>::sampleRow(R3* ps, R y, R z, R* out,
                                std::vector<SignRun>& proven) const requires std::same_as<P, R3> {
-  return !cells_.empty() && region_->sampleRow(cells_, ps, {0, y, z}, out, proven);
+  return !cells_.from.empty() && region_->sampleRow(cells_, ps, {0, y, z}, out, proven);
 }
 
 template <class P>
 std::size_t GridSampler<P>::unproven(R y, R z) const requires std::same_as<P, R3> {
-  return cells_.empty() ? points_ : region_->unproven(cells_, {0, y, z});
+  return cells_.from.empty() ? points_ : region_->unproven(cells_, {0, y, z});
 }
 
 // The 2D grids sample whole rows only.

@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sorvane/definitions.hpp"
@@ -34,10 +35,11 @@ struct SignRun {
   bool inside;  // value <= 0
 };
 
-// The run [begin, end) of a grid row's points that one cell along x serves.
-struct RowCell {
-  std::size_t cell;  // along x, or ~0 for none
-  std::size_t begin, end;
+// How a grid row's points fall into the cells along x: cell i serves the points
+// [from[i], from[i + 1]) (none when equal); those before from[0] and from the last on, none.
+struct RowCells {
+  std::vector<std::uint32_t> from;  // one per cell, and one past the last
+  std::size_t points = 0;
 };
 
 namespace detail {
@@ -85,7 +87,7 @@ class GridSampler {
  private:
   FieldHandle<P> f_, point_;
   const detail::RegionField<P>* region_ = nullptr;  // f's, or none
-  std::vector<RowCell> cells_;                      // of the row's x, or empty
+  RowCells cells_;                                  // of the row's x; from empty for none
   std::size_t points_ = 0;                          // of a row
 };
 

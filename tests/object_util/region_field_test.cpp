@@ -568,7 +568,8 @@ TEST(RegionField, DeepTreesArePruned) {
 
 // The row call splits rows as the batch call does: every point outside a proven run gets the full
 // field's value, and every point in one has the proven sign class, also in rows that leave the
-// box and in rows that miss it.
+// box, rows that start and end inside it, rows sparser than the cells, and rows that miss it;
+// unproven counts the points it evaluates.
 TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
   std::vector<SymbolicObj3> holes;
   for (int i = 0; i < 3; ++i) {
@@ -582,12 +583,15 @@ TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
   const Field3 g = regionField3(f, grown, 4 * res, res);
   ASSERT_NE(g.impl(), f.impl());
   struct Case {
-    R x0, x1;  // the row's x span
-  } cases[] = {{grown.first.x, grown.second.x}, {grown.first.x - 3, grown.second.x + 2}};
+    R x0, x1, step;  // the row's x span and step
+  } cases[] = {{grown.first.x, grown.second.x, res},
+               {grown.first.x - 3, grown.second.x + 2, res},
+               {grown.first.x + 2.1, grown.second.x - 1.3, res},
+               {grown.first.x - 0.4, grown.second.x, 6.5 * res}};
   std::size_t proven = 0, evaluated = 0;
   for (const Case& c : cases) {
     std::vector<R> xs;
-    for (R x = c.x0; x <= c.x1; x += res) xs.push_back(x);
+    for (R x = c.x0; x <= c.x1; x += c.step) xs.push_back(x);
     const GridSampler<R3> cells(g, xs.data(), xs.size());
     const GridSampler<R3> plain(f, xs.data(), xs.size());
     for (R y = grown.first.y - 1; y <= grown.second.y + 1; y += 0.3) {
@@ -613,6 +617,8 @@ TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
           for (std::size_t i = r.begin; i < r.end; ++i) sign[i] = r.inside;
           last = r.end;
         }
+        EXPECT_EQ(cells.unproven(y, z),
+                  static_cast<std::size_t>(std::count(sign.begin(), sign.end(), -1)));
         for (std::size_t i = 0; i < xs.size(); ++i) {
           const R want = f(R3{xs[i], y, z});
           if (sign[i] < 0) {
@@ -676,6 +682,33 @@ TEST(RegionField, ScatteredBatchesGiveThePointValues) {
         ASSERT_TRUE(same(g(ps[i]), out[i])) << n << " " << i;
       }
     }
+  }
+}
+
+// Built nodes are told from callers' fields, and from region fields, whatever the order of the
+// types asked about, as prunes ask of every node.
+TEST(RegionField, NodesAreToldFromOtherFields) {
+  const Field3 sphere = getSorvane3(make3(Sphere{1}));
+  const Field3 both = getSorvane3(make3(UnionR3{0, {ball(1, {-2, 0, 0}), ball(1, {2, 0, 0})}}));
+  const Field3 caller = [](R3 p) { return p.x; };
+  const Field3 region = regionField3(both, {{-3, -1, -1}, {3, 1, 1}}, 0.5);
+  const Field2 flat = getSorvane2(ngon(1, 5));
+  ASSERT_NE(region.impl(), both.impl());
+  struct Case {
+    const FieldHandle<R3>::Impl* f;
+    bool node;
+  } cases[] = {{sphere.impl(), true},
+               {both.impl(), true},
+               {caller.impl(), false},
+               {region.impl(), false},
+               {nullptr, false}};
+  for (int round = 0; round < 3; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(detail::asNode<R3>(c.f) != nullptr, c.node);
+      if (c.node)
+        EXPECT_EQ(detail::asNode<R3>(c.f), dynamic_cast<const detail::FieldNode<R3>*>(c.f));
+    }
+    EXPECT_NE(detail::asNode<R2>(flat.impl()), nullptr);
   }
 }
 
