@@ -705,8 +705,9 @@ TEST(RegionField, NodesAreToldFromOtherFields) {
   for (int round = 0; round < 3; ++round) {
     for (const Case& c : cases) {
       EXPECT_EQ(detail::asNode<R3>(c.f) != nullptr, c.node);
-      if (c.node)
+      if (c.node) {
         EXPECT_EQ(detail::asNode<R3>(c.f), dynamic_cast<const detail::FieldNode<R3>*>(c.f));
+      }
     }
     EXPECT_NE(detail::asNode<R2>(flat.impl()), nullptr);
   }
