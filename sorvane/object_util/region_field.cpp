@@ -327,14 +327,24 @@ struct RegionField final : Impl<P> {
     constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
     rc.from.assign(nx + 1, kNone);
     rc.points = n;
-    std::size_t last = n;
+    // Each cell's points must be one stretch, the cells in order, with points outside the box
+    // only before and after them; else the row is split point by point. A point a few ulps past
+    // a cell's far side may round back into the cell: its run continues the cell's.
+    std::size_t last = n, cell = kOutside;
+    bool ordered = true, ended = false;
     splitRow(
         n, [&](std::size_t k) { return xs[k]; },
         [&](std::size_t i, std::size_t k, std::size_t e) {
-          if (i == kOutside) return;
-          rc.from[i] = static_cast<std::uint32_t>(k);
+          if (i == kOutside) {
+            ended = cell != kOutside;
+            return;
+          }
+          if (ended || (cell != kOutside && i < cell)) ordered = false;
+          if (i != cell) rc.from[i] = static_cast<std::uint32_t>(k);
+          cell = i;
           last = e;
         });
+    if (!ordered) return RowCells{};
     // A cell without points starts, and ends, where the next one starts.
     rc.from[nx] = static_cast<std::uint32_t>(last);
     for (std::size_t i = nx; i-- > 0;)

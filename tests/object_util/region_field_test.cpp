@@ -639,6 +639,61 @@ TEST(RegionField, GridRowsGiveTheFullValuesOrProvenSigns) {
   EXPECT_GT(evaluated, 1000u);
 }
 
+// A row point a few ulps past a cell's far side can round back into that cell: its run then
+// continues the cell's, and the cell before it keeps its own points. The row holds every
+// cell's far side and the doubles just past it; the solid's face lies inside a cell, so proven
+// cells adjoin evaluated ones.
+TEST(RegionField, RowPointsRoundedBackIntoACellStayInIt) {
+  const R l = -2.9247867509767573, h = 40.632709241906568, cell = 1.1612019399690885;
+  // The cells' sides as the region field places them.
+  const R m = cell * 0.01 + detail::slack(std::fabs(l) + std::fabs(h));
+  const R lo = l - m;
+  const std::size_t nx = static_cast<std::size_t>(std::ceil(((h + m) - (l - m)) / cell));
+  const R size = ((h + m) - (l - m)) / static_cast<R>(nx), inv = 1 / size;
+  std::vector<R> xs;
+  std::vector<std::size_t> roundedBack;  // cells with such a point
+  for (std::size_t i = 0; i + 1 < nx; ++i) {
+    for (R x = lo + static_cast<R>(i) * size + 0.05; x < lo + static_cast<R>(i + 1) * size;
+         x += 0.3)
+      xs.push_back(x);
+    R x = lo + static_cast<R>(i + 1) * size;
+    bool back = false;
+    for (int k = 0; k < 4; ++k, x = std::nextafter(x, INFINITY)) {
+      xs.push_back(x);
+      back = back || (x - lo) * inv < static_cast<R>(i + 1);
+    }
+    if (back && i > 4) roundedBack.push_back(i);
+  }
+  ASSERT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+  ASSERT_FALSE(roundedBack.empty());
+  for (std::size_t c = 0; c < roundedBack.size() && c < 3; ++c) {
+    // The solid's face 0.3 into the cell, so that the cell before it is proven inside.
+    const R face = lo + static_cast<R>(roundedBack[c]) * size + 0.3;
+    SCOPED_TRACE(face);
+    const Field3 f = getSorvane3(make3(Rect3R{0, {-5, 0, 0}, {face, 8, 6}}));
+    const Field3 g = regionField3(f, {{l, -1, -1}, {h, 9, 7}}, cell, 0.25);
+    ASSERT_NE(g.impl(), f.impl());
+    const GridSampler<R3> cells(g, xs.data(), xs.size());
+    std::vector<R3> ps(xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) ps[i].x = xs[i];
+    std::vector<R> out(xs.size(), kNaN);
+    std::vector<SignRun> runs;
+    ASSERT_TRUE(cells.sampleRow(ps.data(), 4, 3, out.data(), runs));
+    std::vector<int> sign(xs.size(), -1);
+    for (const SignRun& r : runs) {
+      for (std::size_t i = r.begin; i < r.end; ++i) sign[i] = r.inside;
+    }
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      const R want = f(R3{xs[i], 4, 3});
+      if (sign[i] < 0) {
+        ASSERT_TRUE(same(out[i], want)) << xs[i];
+      } else {
+        ASSERT_EQ(sign[i] == 1, want <= 0) << xs[i];
+      }
+    }
+  }
+}
+
 // A batch of points scattered over many cells, in and out of the box, gives each point's own
 // value: batches of every size around the grouping's thresholds, in shuffled order and in grid
 // order, with repeats, cell faces and NaN.
@@ -711,7 +766,6 @@ TEST(RegionField, NodesAreToldFromOtherFields) {
     }
     EXPECT_NE(detail::asNode<R2>(flat.impl()), nullptr);
   }
-}
 
 // Outside its box, and at NaN, a region field is the full field.
 TEST(RegionField, OutsideTheBoxIsTheFullField) {
