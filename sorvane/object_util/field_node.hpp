@@ -151,19 +151,25 @@ struct ArenaCopy<const FieldHandle<R3>::Impl> {
 
 // f as a node built here, or null. Prunes ask this of every node they meet and make, and a
 // dynamic cast compares type names along the class chain, so each thread remembers the answer
-// for the few types it has seen.
+// for the few types it has seen. A type whose node is not reached from f by a plain cast (a
+// second Impl base) is cast every time.
 template <class P>
 const FieldNode<P>* asNode(const Impl<P>* f) {
   if (!f) return nullptr;
+  enum Kind : unsigned char { kOther, kNode, kCast };
   struct Seen {
     const std::type_info* type = nullptr;
-    bool node = false;
+    Kind kind = kOther;
   };
   thread_local Seen seen[64];
   const std::type_info* t = &typeid(*f);
   Seen& s = seen[(reinterpret_cast<std::uintptr_t>(t) >> 4) % 64];
-  if (s.type != t) s = {t, dynamic_cast<const FieldNode<P>*>(f) != nullptr};
-  return s.node ? static_cast<const FieldNode<P>*>(f) : nullptr;
+  if (s.type != t) {
+    const auto* n = dynamic_cast<const FieldNode<P>*>(f);
+    s = {t, !n ? kOther : n == static_cast<const FieldNode<P>*>(f) ? kNode : kCast};
+  }
+  if (s.kind == kCast) return dynamic_cast<const FieldNode<P>*>(f);
+  return s.kind == kNode ? static_cast<const FieldNode<P>*>(f) : nullptr;
 }
 
 template <class P>

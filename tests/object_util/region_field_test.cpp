@@ -766,6 +766,22 @@ TEST(RegionField, NodesAreToldFromOtherFields) {
     }
     EXPECT_NE(detail::asNode<R2>(flat.impl()), nullptr);
   }
+  // A type with a second, plain Impl base: its node lies elsewhere than a plain cast puts it.
+  struct Plain : FieldHandle<R2>::Impl {
+    R eval(R2) const override { return 1; }
+  };
+  struct Node : detail::FieldNode<R2> {
+    R eval(R2) const override { return 2; }
+  };
+  struct Both : Plain, Node {
+    R eval(R2) const override { return 3; }
+  };
+  const Both twice;
+  const FieldHandle<R2>::Impl* viaPlain = static_cast<const Plain*>(&twice);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(detail::asNode<R2>(viaPlain), static_cast<const detail::FieldNode<R2>*>(&twice));
+  }
+}
 
 // Outside its box, and at NaN, a region field is the full field.
 TEST(RegionField, OutsideTheBoxIsTheFullField) {
