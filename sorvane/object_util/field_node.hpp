@@ -166,7 +166,8 @@ const FieldNode<P>* asNode(const Impl<P>* f) {
   Seen& s = seen[(reinterpret_cast<std::uintptr_t>(t) >> 4) % 64];
   if (s.type != t) {
     const auto* n = dynamic_cast<const FieldNode<P>*>(f);
-    s = {t, !n ? kOther : n == static_cast<const FieldNode<P>*>(f) ? kNode : kCast};
+    // The node's own Impl base is f when a plain cast of f reaches the node.
+    s = {t, !n ? kOther : static_cast<const Impl<P>*>(n) == f ? kNode : kCast};
   }
   if (s.kind == kCast) return dynamic_cast<const FieldNode<P>*>(f);
   return s.kind == kNode ? static_cast<const FieldNode<P>*>(f) : nullptr;
