@@ -26,6 +26,23 @@ Triangle tri(std::size_t list, std::size_t i) {
 
 bool same(const Triangle& s, const Triangle& t) { return s.a == t.a && s.b == t.b && s.c == t.c; }
 
+// The pieces joined, or handed out (the count announced first), give want in order.
+void expectPiecesGive(const std::vector<TrianglePiece>& pieces, PagePool& pool, bool stream,
+                      const std::vector<Triangle>& want) {
+  TriangleMesh got;
+  if (stream) {
+    std::size_t count = 0;
+    streamPieces(
+        pieces, pool, [&](std::size_t n) { count = n; },
+        [&](std::span<const Triangle> ts) { got.insert(got.end(), ts.begin(), ts.end()); });
+    EXPECT_EQ(count, want.size());
+  } else {
+    got = joinPieces(pieces, pool);
+  }
+  ASSERT_EQ(got.size(), want.size()) << stream;
+  for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
+}
+
 // The lists of a tile, filled one after another from one arena as a worker's tiles fill
 // them, each taking the room the one before left; blocks hold a few hundred triangles, the
 // first fewer, so lists cross them. Joined or handed out, they give the same triangles.
@@ -65,18 +82,7 @@ TEST(TriangleStore, ListsSharingBlocksJoinInOrderAndGiveTheirBlocksBack) {
     }
     // Blocks go while other lists in them are still to be read: a block miscounted would be
     // unmapped under them.
-    TriangleMesh got;
-    if (stream) {
-      std::size_t count = 0;
-      streamPieces(
-          pieces, pool, [&](std::size_t n) { count = n; },
-          [&](std::span<const Triangle> ts) { got.insert(got.end(), ts.begin(), ts.end()); });
-      EXPECT_EQ(count, want.size());
-    } else {
-      got = joinPieces(pieces, pool);
-    }
-    ASSERT_EQ(got.size(), want.size()) << stream;
-    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
+    expectPiecesGive(pieces, pool, stream, want);
   }
 }
 
@@ -124,16 +130,7 @@ TEST(TriangleStore, QuadsJoinAsTheirTwoTrianglesWithoutDegenerateOnesOrFins) {
       if (i != 30) want.push_back(tri(9, i));
     }
     addQuads(250, nq);
-    TriangleMesh got;
-    if (stream) {
-      streamPieces(
-          pieces, pool, [&](std::size_t n) { EXPECT_EQ(n, want.size()); },
-          [&](std::span<const Triangle> ts) { got.insert(got.end(), ts.begin(), ts.end()); });
-    } else {
-      got = joinPieces(pieces, pool);
-    }
-    ASSERT_EQ(got.size(), want.size()) << stream;
-    for (std::size_t i = 0; i < want.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << i;
+    expectPiecesGive(pieces, pool, stream, want);
   }
 }
 
