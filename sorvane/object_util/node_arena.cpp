@@ -69,7 +69,7 @@ std::size_t NodeArena::mapped() const {
   return mapped_;
 }
 
-void* NodeArena::refill(std::size_t bytes, std::size_t align) {
+void* NodeArena::refill(std::size_t bytes) {
   if (bytes > (std::size_t{1} << 62)) throw std::bad_alloc();
   // A large request takes a block of its own, and the thread goes on with the one it has.
   const bool own = bytes > kBlock / 4;
@@ -83,10 +83,9 @@ void* NodeArena::refill(std::size_t bytes, std::size_t align) {
     unmapBlock(p, size);
     throw;
   }
-  // Blocks are page aligned, which covers every alignment asked for.
+  // Blocks are at least 64-byte aligned, which covers every alignment asked for.
   auto at = reinterpret_cast<std::uintptr_t>(p);
   if (!own) (local_ ? own_ : cursor()) = {id_, at + bytes, at + size};
-  (void)align;
   return p;
 }
 

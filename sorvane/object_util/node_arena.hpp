@@ -44,7 +44,7 @@ class NodeArena {
         return reinterpret_cast<void*>(at);
       }
     }
-    return refill(bytes, align);
+    return refill(bytes);
   }
 
   // The bytes of all blocks taken from the system so far.
@@ -82,7 +82,7 @@ class NodeArena {
     thread_local Cursor c;
     return c;
   }
-  void* refill(std::size_t bytes, std::size_t align);
+  void* refill(std::size_t bytes);
 
   const std::uint64_t id_;
   const bool local_;

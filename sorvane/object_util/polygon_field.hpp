@@ -150,7 +150,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     nearSpan = Span::of(near);
     crossSpan = nearSpan;
   }
-  PolygonField(EdgeList n, EdgeList c, int r, int l, R s, const EdgePlanes* pl)
+  PolygonField(const EdgeList& n, const EdgeList& c, int r, int l, R s, const EdgePlanes* pl)
       : near(n.shared()),
         cross(c.shared()),
         planes(pl),
@@ -302,6 +302,12 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     const R e = slack(big * 4) + kSubnormalRoot;
     const R2 mid{x0 + (x1 - x0) / 2, y0 + (y1 - y0) / 2};
     const R2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    // The largest distance square from an edge to the box, which is at a corner.
+    auto farthestSquare = [&](const Seg& s) {
+      R hi = 0;
+      for (const R2& c : corners) hi = std::max(hi, s.dist2(c));
+      return hi;
+    };
     // A box about the whole outline, its heights above the lowest vertex, meets every edge, and
     // every crossing (of an edge or of a chord between vertices) varies in it: all is kept, and
     // the bound is the one the walks below give.
@@ -309,13 +315,10 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     if (!near.empty() && x0 <= lowest.x && highest.x <= x1 && y0 < lowest.y && highest.y <= y1) {
       R nearestHigh = INFINITY;
       near.each([&](std::size_t, const Seg& s) {
-        R hi = 0;
-        for (const R2& c : corners) hi = std::max(hi, s.dist2(c));
-        nearestHigh = std::min(nearestHigh, std::sqrt(hi) + e);
+        nearestHigh = std::min(nearestHigh, std::sqrt(farthestSquare(s)) + e);
       });
       return {Iv::of(-nearestHigh, nearestHigh), {}};
     }
-    // The distance to the box of a point.
     // The square of the distance to the box of a point.
     auto toBox = [&](R2 q) {
       R gx = std::max({0.0, x0 - q.x, q.x - x1});
@@ -342,8 +345,9 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       std::vector<EdgeList::Run> runs;
     };
     ThreadScratch<Scratch> scratch;
+    Scratch& kept = scratch.get();
     std::vector<R> ownLows;
-    std::vector<R>& room = near.size() <= EdgeList::kKeptScratch ? scratch.get().lows : ownLows;
+    std::vector<R>& room = near.size() <= EdgeList::kKeptScratch ? kept.lows : ownLows;
     room.assign(5 * near.size(), 0.0);
     R* const lows = room.data();
     R* const squares = lows + near.size();
@@ -356,11 +360,7 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
       if (lows[k] < least) least = lows[k], closest = &s;
     });
     R cut = INFINITY;
-    if (closest) {
-      cut = 0;
-      for (const R2& c : corners) cut = std::max(cut, closest->dist2(c));
-      cut = std::sqrt(cut) + 2 * e;
-    }
+    if (closest) cut = std::sqrt(farthestSquare(*closest)) + 2 * e;
     R nearestHigh = INFINITY, nearestLow = INFINITY;
     near.each([&](std::size_t k, const Seg& s) {
       const R gap = std::sqrt(lows[k]);
@@ -479,10 +479,10 @@ struct PolygonField final : BatchNode<R2, PolygonField> {
     };
     // A few edges and chords are copied; many stay runs of the edges they are.
     EdgeList crossing = cross.aliased();
-    std::vector<Seg>* segs = &scratch.get().segs;
+    std::vector<Seg>* segs = &kept.segs;
     std::vector<EdgeList::Run> ownRuns;
     std::vector<EdgeList::Run>* runs =
-        cross.size() <= EdgeList::kKeptScratch ? &scratch.get().runs : &ownRuns;
+        cross.size() <= EdgeList::kKeptScratch ? &kept.runs : &ownRuns;
     segs->clear();
     runs->clear();
     const bool compact = walk(true, [&](std::size_t, const Seg& s, bool joined) {

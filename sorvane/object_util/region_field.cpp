@@ -30,6 +30,8 @@ namespace {
 // Cells per axis of a block, and the most cells of a grid.
 constexpr std::size_t kBlock = 4;
 constexpr std::size_t kMaxCells = std::size_t{1} << 17;
+// Cells and their runs are counted in 32 bits.
+static_assert(2 * kMaxCells < std::numeric_limits<std::uint32_t>::max());
 
 template <class P>
 constexpr std::size_t kDim = sizeof(P) / sizeof(R);
@@ -369,7 +371,6 @@ struct RegionField final : Impl<P> {
 
   void buildRuns() {
     const std::size_t nx = cellsPer[0], rows = cells.size() / nx;
-    if (nx >= std::numeric_limits<std::uint32_t>::max()) return;
     constexpr std::size_t kRowsPer = 64;
     const std::size_t chunks = (rows + kRowsPer - 1) / kRowsPer;
     rowRun.assign(rows + 1, 0);
@@ -517,8 +518,7 @@ FieldHandle<P> regionField(const FieldHandle<P>& f, const Bounds& box, R cell, R
   if (!(reach > 0) || !std::isfinite(reach)) reach = 0;
   // Without a list or a polygon nothing is pruned, but cells of proven sign still save their
   // samples and the work on them.
-  if (!prunableField<P>(f.impl()) && !(reach > 0 && dynamic_cast<const FieldNode<P>*>(f.impl())))
-    return f;
+  if (!prunableField<P>(f.impl()) && !(reach > 0 && asNode<P>(f.impl()))) return f;
   auto g = std::make_shared<RegionField<P>>();
   // The handle's implementation, shared.
   auto keep = std::make_shared<const FieldHandle<P>>(f);
@@ -708,8 +708,7 @@ GridSampler<P>::GridSampler(const FieldHandle<P>& f, const R* xs,
                             std::size_t n) requires std::same_as<P, R3> : GridSampler(f) {
   points_ = n;
   // A region field's cells along x are the same for every row; x must increase for them.
-  if (region_ && !region_->rowRun.empty() &&
-      std::adjacent_find(xs, xs + n, [](R a, R b) { return !(a < b); }) == xs + n)
+  if (region_ && std::adjacent_find(xs, xs + n, [](R a, R b) { return !(a < b); }) == xs + n)
     cells_ = region_->rowCells(xs, n);
 }
 

@@ -812,12 +812,14 @@ class Mesher {
                           lo.cy[r].valueOr(i, kNaN), hi.cy[r].valueOr(i, kNaN)};
       fs.add(R2{yj, zk}, R2{yj1, zk1}, cv, sides, x(i));
     });
-    try {
-      fs.run(pf_, [](R2 p, R x) { return R3{x, p.x, p.y}; });
-    } catch (...) {
-      xFaceRow(lo, hi, sl, j);
-      return;
-    }
+    bool found = false;
+    togetherOrInOrder(
+        [&] {
+          fs.run(pf_, [](R2 p, R x) { return R3{x, p.x, p.y}; });
+          found = true;
+        },
+        [&] { xFaceRow(lo, hi, sl, j); });
+    if (!found) return;
     std::size_t q = 0;
     sl.xf.putFaces([&](std::size_t) -> const FaceSegs& { return fs.result(q++); });
   }

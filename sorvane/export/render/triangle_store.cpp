@@ -229,10 +229,6 @@ Marked markPieces(const std::vector<TrianglePiece>& pieces) {
   return m;
 }
 
-}  // namespace
-
-namespace {
-
 // Steps of about kStep places of the parts whose places start at firsts: parts [steps[s],
 // steps[s + 1]).
 std::vector<std::size_t> stepsOf(const std::vector<std::size_t>& firsts) {
